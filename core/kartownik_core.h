@@ -1,0 +1,101 @@
+// The main window's state and the operations that act on it, without any
+// window system: the Qt dialog owns one, the command-line front end owns one,
+// and the tests drive one through a recording window. Everything the
+// operations show goes through WindowOps.
+#ifndef KARTOWNIK_CORE_KARTOWNIK_CORE_H_
+#define KARTOWNIK_CORE_KARTOWNIK_CORE_H_
+
+#include <cstddef>
+#include <string>
+
+#include "core/macros.h"
+#include "core/window_ops.h"
+
+namespace kartownik {
+
+/// What the last conversion run did, for summaries.
+struct RunReport {
+  std::size_t pages_written = 0;
+  std::size_t skipped = 0;    ///< data files that could not be opened
+  bool stopped = false;       ///< ended by a "Przerywam działanie" message
+};
+
+class KartownikCore {
+ public:
+  /// Paths default to the files of the fixed directory.
+  explicit KartownikCore(WindowOps& window);
+
+  WindowOps& Window() { return m_window; }
+
+  // The state, with the members' start-up values.
+  int m_bTemplateLoaded = 0;       ///< the template opened at its last reading
+  std::string m_szTemplateLine;    ///< its first line, at most 1023 bytes
+  std::string m_strTemplatePath;
+  int m_nMaxPageSize = 100000;     ///< bytes reserved for each page text
+  int m_nDateMode = 0;             ///< settings DATA: 0, 1 or 2, only stored
+  int m_bDataFilesFirst = 0;       ///< settings PLIKI: 1 data files first
+  int m_bRememberDirs = 0;         ///< settings KATALOGI, only stored
+  int m_bClearAfter = 1;           ///< settings LISTA: remove converted entries
+  int m_bListOfLists = 0;          ///< the entries are list files
+  MacroList m_macros;              ///< the commands of the current conversion
+
+  std::string m_strMacroFile;      ///< the macro file
+  std::string m_strSettingsFile;   ///< the settings file
+
+  // Conversion runs.
+  /// Convert: the list-of-lists run in list-of-lists mode, else the ordinary run.
+  void OnConvert();
+  /// The ordinary run over the data files of the file list.
+  void ConvertList();
+  /// The run over the list files of the file list.
+  void ConvertListOfLists();
+  const RunReport& LastRun() const { return m_report; }
+
+  /// Loads the sections of the ticked option boxes into m_macros, in the
+  /// order EMAIL, ISO2, ISO1, NBSP (after emptying it).
+  void LoadTickedMacros();
+
+  // Template.
+  /// Reads the template at m_strTemplatePath: sets m_bTemplateLoaded and
+  /// m_szTemplateLine, shows the description, enables or disables Convert.
+  void LoadTemplateDescription();
+  /// The typed template name was left: rereads the template when it changed.
+  void OnKillFocusTemplateName();
+
+  // List files.
+  /// Reads a list file into the window; shows a message when it cannot be
+  /// opened and then changes nothing.
+  void LoadListFile(const std::string& path);
+  /// Writes the current list as a list file, replacing it atomically; false
+  /// (nothing changed on disk) when it cannot be written.
+  bool SaveListFile(const std::string& path);
+
+  // Settings.
+  /// Reads the settings file into the five settings members; a missing file
+  /// leaves them as they are.
+  void ReadSettings();
+
+  // Commands on the file list.
+  /// Adds data files as Add files does with anything but one list file.
+  void AddDataFiles(const std::vector<std::string>& paths);
+  /// Removes repeated neighbouring entries (byte-for-byte equal).
+  void RemoveDuplicateEntries();
+  void OnRemoveSelected();
+  void OnClearList();
+  void OnSelectAll();
+  void OnInvertSelection();
+
+ private:
+  WindowOps& m_window;
+  RunReport m_report;
+};
+
+/// The page's name: the entry without its last three bytes, then "html".
+std::string MakeOutputName(const std::string& entry);
+
+/// The last path component (after the last '/' or '\').
+std::string FileNameOf(const std::string& path);
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_CORE_KARTOWNIK_CORE_H_

@@ -1,0 +1,36 @@
+// The program's own texts, in UTF-8. Messages are a fixed opening, a name and
+// a fixed ending joined without anything between them.
+#ifndef KARTOWNIK_CORE_TEXTS_H_
+#define KARTOWNIK_CORE_TEXTS_H_
+
+namespace kartownik::texts {
+
+inline constexpr char kCaptionWarning[] = "Uwaga!";
+inline constexpr char kCaptionSuccess[] = "Sukces!";
+
+inline constexpr char kTitle[] = "Kartownik stron WWW";
+inline constexpr char kTitleListPrefix[] = "Kartownik stron WWW - ";
+inline constexpr char kTitleConverting[] = "...Trwa konwersja...";
+
+inline constexpr char kEndStop[] = "\nPrzerywam działanie";
+inline constexpr char kEndSkip[] = "\nOmijam plik";
+inline constexpr char kEndSkipThis[] = "\nOmijam ten plik";
+
+inline constexpr char kCannotOpenTemplate[] = "Nie mogę otworzyć pliku wzorca ";
+inline constexpr char kCannotOpenData[] = "Nie mogę otworzyć pliku danych ";
+inline constexpr char kCannotOpenHtml[] = "Nie mogę otworzyć pliku HTML ";
+inline constexpr char kCannotOpenHtmlLower[] = "Nie mogę otworzyć pliku html ";
+inline constexpr char kCannotWriteHtml[] = "Nie mogę zapisać pliku HTML ";
+inline constexpr char kCannotWriteHtmlLower[] = "Nie mogę zapisać pliku html ";
+inline constexpr char kCannotOpenList[] = "Nie mogę otworzyć pliku listy ";
+inline constexpr char kCannotWriteList[] = "Nie mogę zapisać pliku listy ";
+inline constexpr char kCannotWriteSettings[] = "Nie mogę zapisać pliku ustawień ";
+inline constexpr char kMacroFileFailed[] =
+    "Nie powiodło się wczytanie pliku makro\n"
+    "dalsze przetwarzanie odbędzie się bez uwzględnienia poleceń makra!";
+inline constexpr char kListOfListsDone[] = "Zakończono przetwarzanie listy list";
+inline constexpr char kListOfListsDescription[] = "Konwersja grupy list. Opis niedostępny";
+
+}  // namespace kartownik::texts
+
+#endif  // KARTOWNIK_CORE_TEXTS_H_

@@ -1,0 +1,62 @@
+// The window operations: the plain control operations through which the
+// conversion runs, the macro loader, the list-file code and the commands act
+// on the main window. The Qt dialog, the command-line front end and the
+// tests' recording window each implement them.
+//
+// Texts are bytes: entries and file texts as the files and the file system
+// give them, the program's own texts (titles, messages) in UTF-8.
+#ifndef KARTOWNIK_CORE_WINDOW_OPS_H_
+#define KARTOWNIK_CORE_WINDOW_OPS_H_
+
+#include <string>
+
+namespace kartownik {
+
+class WindowOps {
+ public:
+  virtual ~WindowOps() = default;
+
+  // The file list (IDC_FILE_LIST), kept sorted ignoring letter case.
+  /// The number of entries.
+  virtual int EntryCount() = 0;
+  /// The whole text of the entry at index (0 is the first).
+  virtual std::string EntryText(int index) = 0;
+  /// Removes the entry at index; later entries move up by one.
+  virtual void RemoveEntry(int index) = 0;
+  /// Adds a text at its sorted place (after entries equal to it but for case).
+  virtual void AddEntry(const std::string& text) = 0;
+  /// Whether the entry at index is selected.
+  virtual bool EntrySelected(int index) = 0;
+  /// Selects or deselects the entry at index.
+  virtual void SetEntrySelected(int index, bool selected) = 0;
+
+  /// True when the check box is ticked (IDC_MORE, IDC_SAVE_OPTIONS, IDC_OPT_*).
+  virtual bool CheckState(int control) = 0;
+  /// Ticks or clears a check box.
+  virtual void SetCheckState(int control, bool checked) = 0;
+  /// Enables or disables a control.
+  virtual void EnableControl(int control, bool enabled) = 0;
+  /// Replaces the text of a control (IDC_TEMPLATE_NAME, IDC_TEMPLATE_DESCRIPTION,
+  /// IDC_MORE); setting it clears the modified flag of the name box.
+  virtual void SetControlText(int control, const std::string& text) = 0;
+  /// The text of a control (IDC_TEMPLATE_NAME).
+  virtual std::string ControlText(int control) = 0;
+  /// Whether the user changed the name box's text since the program set it.
+  virtual bool TextModified(int control) = 0;
+
+  /// Sets a progress bar's range to 0..upper (the whole count).
+  virtual void SetProgressRange(int control, int upper) = 0;
+  /// Sets a progress bar's position.
+  virtual void SetProgressPos(int control, int pos) = 0;
+
+  /// The window's whole title.
+  virtual std::string Title() = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+
+  /// Shows a message box with one OK button; returns when it is closed.
+  virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+};
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_CORE_WINDOW_OPS_H_

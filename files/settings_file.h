@@ -1,0 +1,38 @@
+// The settings file, kartownik.conf in the fixed directory: a comment header
+// and five KEY=VALUE lines, Windows-1250 with CR LF line ends.
+#ifndef KARTOWNIK_FILES_SETTINGS_FILE_H_
+#define KARTOWNIK_FILES_SETTINGS_FILE_H_
+
+#include <string>
+
+namespace kartownik {
+
+/// The five settings in the members' encodings.
+struct Settings {
+  int max_page_size = 100000;  ///< SIZE, in bytes (the file holds kilobytes)
+  int data_files_first = 0;    ///< PLIKI: 1 TDA, 0 TLS
+  int date_mode = 0;           ///< DATA: 0 KAZDA, 1 ROZNA, 2 NOWSZA
+  int remember_dirs = 0;       ///< KATALOGI: 1 PAMIETAJ, 0 ZAPOMNIJ
+  int clear_after = 1;         ///< LISTA: 1 CZYSC, 0 ZACHOWAJ
+  bool operator==(const Settings&) const = default;
+};
+
+/// Reads the file into settings; keys that are missing keep their values.
+/// False (nothing changed) when the file cannot be opened.
+bool ReadSettingsFile(const std::string& path, Settings& settings);
+
+/// Parses settings text (already folded to LF) into settings.
+void ParseSettings(const std::string& text, Settings& settings);
+
+/// The 36 lines WriteSettings writes, with LF line ends, in Windows-1250.
+std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
+                         int remember_dirs, int clear_after);
+
+/// Creates the file's folder and replaces the file atomically. False when it
+/// could not be written; the old file then stays as it was.
+bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
+                   int date_mode, int remember_dirs, int clear_after);
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_FILES_SETTINGS_FILE_H_

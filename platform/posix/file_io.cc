@@ -1,0 +1,135 @@
+// POSIX file access for the text-stream layer.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/text_stream.h"
+
+namespace kartownik {
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::size_t size = static_cast<std::size_t>(st.st_size);
+  bytes.resize(size);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // a read error counts as the end of the file
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  ::close(fd);
+  return true;
+}
+
+bool AtomicFile::Open(const std::string& path) {
+  Discard();
+  failed_ = false;
+  path_ = path;
+  // A link is written through, as opening it for writing would: the file it
+  // points at is the one replaced.
+  struct stat lst;
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) path_ = resolved;
+  }
+  // Refuse what opening the target for writing would refuse (a folder, no
+  // write permission, a missing folder) without touching the target.
+  mode_t mode = 0666;
+  const int probe = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (probe >= 0) {
+    struct stat st;
+    const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(probe);
+    if (!regular) return false;
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  const std::size_t slash = path_.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path_ = dir + "." + base + "." + std::to_string(::getpid()) + "-" +
+                 std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
+    fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd_ >= 0) {
+      // The umask applies to a new page; an existing page keeps its mode.
+      if (probe >= 0) (void)::fchmod(fd_, mode);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  temp_path_.clear();
+  return false;
+}
+
+bool AtomicFile::FlushBuffer() {
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  buffer_.clear();
+  return !failed_;
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  bool ok = !failed_;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp_path_.c_str(), path_.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp_path_.c_str());
+  }
+  temp_path_.clear();
+  return ok;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+}
+
+}  // namespace kartownik
