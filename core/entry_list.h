@@ -25,6 +25,8 @@ class EntryList {
   void SetSelected(int index, bool selected);
   void Add(std::string text);
   void Remove(int index);
+  /// Removes the entries at ascending indices in one pass.
+  void RemoveIndices(const std::vector<int>& ascending);
   void Clear();
   /// True when an index is within 0..Count()-1.
   bool Valid(int index) const { return index >= 0 && index < Count(); }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/macros.h"
 #include "core/window_ops.h"
@@ -63,9 +64,9 @@ class KartownikCore {
   void OnKillFocusTemplateName();
 
   // List files.
-  /// Reads a list file into the window; shows a message when it cannot be
-  /// opened and then changes nothing.
-  void LoadListFile(const std::string& path);
+  /// Reads a list file into the window. When it cannot be opened, shows
+  /// "Nie mogę otworzyć pliku listy " + path, changes nothing, returns false.
+  bool LoadListFile(const std::string& path);
   /// Writes the current list as a list file, replacing it atomically; false
   /// (nothing changed on disk) when it cannot be written.
   bool SaveListFile(const std::string& path);
@@ -76,7 +77,13 @@ class KartownikCore {
   void ReadSettings();
 
   // Commands on the file list.
-  /// Adds data files as Add files does with anything but one list file.
+  /// What Add files does with the chosen paths: one path whose extension is
+  /// exactly "tls" is read as a list file, anything else is added as data
+  /// files; then repeated entries are removed. False when the list file could
+  /// not be opened.
+  bool AddFiles(const std::vector<std::string>& paths);
+  /// Adds data files: leaves list-of-lists mode, sets the plain title, adds
+  /// each path at its sorted place and removes repeated entries.
   void AddDataFiles(const std::vector<std::string>& paths);
   /// Removes repeated neighbouring entries (byte-for-byte equal).
   void RemoveDuplicateEntries();

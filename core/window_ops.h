@@ -9,6 +9,7 @@
 #define KARTOWNIK_CORE_WINDOW_OPS_H_
 
 #include <string>
+#include <vector>
 
 namespace kartownik {
 
@@ -23,6 +24,11 @@ class WindowOps {
   virtual std::string EntryText(int index) = 0;
   /// Removes the entry at index; later entries move up by one.
   virtual void RemoveEntry(int index) = 0;
+  /// Removes the entries at the given indices (ascending, no repeats) as if
+  /// each were removed on its own; implementations may do it in one pass.
+  virtual void RemoveEntries(const std::vector<int>& ascending) {
+    for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) RemoveEntry(*it);
+  }
   /// Adds a text at its sorted place (after entries equal to it but for case).
   virtual void AddEntry(const std::string& text) = 0;
   /// Whether the entry at index is selected.

@@ -57,6 +57,13 @@ class RecordingWindow : public WindowOps {
     log.push_back("remove " + entries.Text(index));
     entries.Remove(index);
   }
+  void RemoveEntries(const std::vector<int>& ascending) override {
+    for (int i : ascending) {
+      removed.push_back(entries.Text(i));
+      log.push_back("remove " + entries.Text(i));
+    }
+    entries.RemoveIndices(ascending);
+  }
   void AddEntry(const std::string& text) override {
     log.push_back("add " + text);
     entries.Add(text);

@@ -1,0 +1,78 @@
+// kartownik-cli merge: the bytes a conversion writes into the page of one
+// template and one data file, on standard output.
+#include <cstdio>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/console_window.h"
+#include "core/macros.h"
+#include "core/template_merge.h"
+#include "core/texts.h"
+#include "platform/etc_dir.h"
+#include "platform/text_stream.h"
+
+namespace kartownik {
+namespace {
+
+struct MergeArgs {
+  std::vector<std::string> options;
+  std::string template_path;
+  std::string data_path;
+};
+
+int RunMerge(const MergeArgs& args) {
+  ConsoleWindow window(false);
+  MacroList macros;
+  for (const std::string& word : OptionWords()) {
+    for (const std::string& wanted : args.options) {
+      if (wanted == word) {
+        LoadMacroSection(window, MacroFilePath(), macros, word);
+        break;
+      }
+    }
+  }
+  TextStream template_stream;
+  if (!template_stream.Open(args.template_path)) {
+    window.MessageBox(texts::kCannotOpenTemplate + args.template_path + texts::kEndStop,
+                      texts::kCaptionWarning);
+    return 2;
+  }
+  TextStream data_stream;
+  if (!data_stream.Open(args.data_path)) {
+    window.MessageBox(texts::kCannotOpenData + args.data_path + texts::kEndSkip,
+                      texts::kCaptionWarning);
+    return 2;
+  }
+  std::string page;
+  MergeTemplate(template_stream, data_stream, page);
+  ApplyMacros(macros, page);
+  std::string bytes;
+  bytes.reserve(page.size() + page.size() / 16);
+  ExpandLineEnds(page, bytes);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0) {
+    std::fputs("kartownik-cli: błąd zapisu na standardowe wyjście\n", stderr);
+    return 2;
+  }
+  return window.ExitStatus();
+}
+
+}  // namespace
+
+Command AddMergeCommand(CLI::App& parent) {
+  auto args = std::make_shared<MergeArgs>();
+  CLI::App* app = parent.add_subcommand(
+      "merge",
+      "Łączy wzorzec z plikiem danych i wypisuje stronę (bajty pliku HTML, z końcami\n"
+      "wierszy CR LF) na standardowe wyjście.");
+  app->add_option("--option", args->options,
+                  "Polecenia makra z sekcji EMAIL, ISO2, ISO1 lub NBSP (można powtarzać);\n"
+                  "stosowane w kolejności EMAIL, ISO2, ISO1, NBSP")
+      ->check(CLI::IsMember(OptionWords()))
+      ->type_name("NAZWA");
+  app->add_option("TEMPLATE", args->template_path, "Wzorzec strony (*.twz)")->required();
+  app->add_option("DATA", args->data_path, "Plik danych (*.tda)")->required();
+  return {app, [args] { return RunMerge(*args); }};
+}
+
+}  // namespace kartownik

@@ -1,0 +1,34 @@
+// The subcommands of kartownik-cli. Each adds itself to the application and
+// gives the function that runs it and returns the exit status.
+#ifndef KARTOWNIK_CLI_COMMANDS_H_
+#define KARTOWNIK_CLI_COMMANDS_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace kartownik {
+
+/// Exit status of a usage error (sysexits' EX_USAGE).
+inline constexpr int kExitUsage = 64;
+
+struct Command {
+  CLI::App* app;
+  std::function<int()> run;
+};
+
+Command AddMergeCommand(CLI::App& parent);
+Command AddBuildCommand(CLI::App& parent);
+Command AddSettingsCommand(CLI::App& parent);
+
+/// The option words, in the order their sections are loaded.
+const std::vector<std::string>& OptionWords();
+
+/// Prints a usage error on standard error and returns kExitUsage.
+int UsageError(const std::string& message);
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_CLI_COMMANDS_H_

@@ -1,0 +1,78 @@
+#include "cli/console_window.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/control_ids.h"
+#include "core/texts.h"
+
+namespace kartownik {
+
+ConsoleWindow::ConsoleWindow(bool progress)
+    : progress_(progress && ::isatty(STDERR_FILENO) == 1), title_(texts::kTitle) {}
+
+ConsoleWindow::~ConsoleWindow() { EndProgress(); }
+
+std::string ConsoleWindow::EntryText(int index) {
+  return entries_.Valid(index) ? entries_.Text(index) : std::string();
+}
+
+bool ConsoleWindow::EntrySelected(int index) {
+  return entries_.Valid(index) && entries_.Selected(index);
+}
+
+void ConsoleWindow::SetEntrySelected(int index, bool selected) {
+  if (entries_.Valid(index)) entries_.SetSelected(index, selected);
+}
+
+void ConsoleWindow::SetProgressRange(int control, int upper) {
+  range_[control] = upper;
+  DrawProgress(false);
+}
+
+void ConsoleWindow::SetProgressPos(int control, int pos) {
+  pos_[control] = pos;
+  DrawProgress(false);
+}
+
+void ConsoleWindow::DrawProgress(bool force) {
+  if (!progress_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && progress_shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
+  std::string line = "\r\033[KStrony: " + std::to_string(pos_[IDC_FILE_PROGRESS]) + "/" +
+                     std::to_string(range_[IDC_FILE_PROGRESS]);
+  if (range_[IDC_LIST_PROGRESS] > 1) {
+    line += "  listy: " + std::to_string(pos_[IDC_LIST_PROGRESS]) + "/" +
+            std::to_string(range_[IDC_LIST_PROGRESS]);
+    const std::string& name = texts_[IDC_TEMPLATE_NAME];
+    if (!name.empty()) line += "  (" + name + ")";
+  }
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  progress_shown_ = true;
+}
+
+void ConsoleWindow::EndProgress() {
+  if (!progress_shown_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  progress_shown_ = false;
+}
+
+void ConsoleWindow::MessageBox(const std::string& text, const std::string& caption) {
+  EndProgress();
+  const bool success = caption == texts::kCaptionSuccess;
+  if (caption == texts::kCaptionWarning) warned_ = true;
+  const std::string end_stop = texts::kEndStop;
+  if (text.size() >= end_stop.size() &&
+      text.compare(text.size() - end_stop.size(), end_stop.size(), end_stop) == 0) {
+    stopped_ = true;
+  }
+  std::FILE* out = success ? stdout : stderr;
+  std::fprintf(out, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(out);
+}
+
+}  // namespace kartownik

@@ -1,0 +1,70 @@
+// The command-line front end's window: entries and controls in memory,
+// message boxes on standard error (the closing "Sukces!" message on standard
+// output), and a progress line on a terminal.
+#ifndef KARTOWNIK_CLI_CONSOLE_WINDOW_H_
+#define KARTOWNIK_CLI_CONSOLE_WINDOW_H_
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "core/entry_list.h"
+#include "core/window_ops.h"
+
+namespace kartownik {
+
+class ConsoleWindow : public WindowOps {
+ public:
+  /// progress: show a progress line on standard error (only on a terminal).
+  explicit ConsoleWindow(bool progress);
+  ~ConsoleWindow() override;
+
+  /// True once an "Uwaga!" message was shown.
+  bool Warned() const { return warned_; }
+  /// True once a message ending the run ("\nPrzerywam działanie") was shown.
+  bool Stopped() const { return stopped_; }
+  /// The exit status of a run: 0 clean, 1 went on past a warning, 2 stopped.
+  int ExitStatus() const { return stopped_ ? 2 : warned_ ? 1 : 0; }
+  /// Clears the progress line, if one is shown.
+  void EndProgress();
+
+  int EntryCount() override { return entries_.Count(); }
+  std::string EntryText(int index) override;
+  void RemoveEntry(int index) override { entries_.Remove(index); }
+  void RemoveEntries(const std::vector<int>& ascending) override {
+    entries_.RemoveIndices(ascending);
+  }
+  void AddEntry(const std::string& text) override { entries_.Add(text); }
+  bool EntrySelected(int index) override;
+  void SetEntrySelected(int index, bool selected) override;
+  bool CheckState(int control) override { return checks_[control]; }
+  void SetCheckState(int control, bool checked) override { checks_[control] = checked; }
+  void EnableControl(int, bool) override {}
+  void SetControlText(int control, const std::string& text) override { texts_[control] = text; }
+  std::string ControlText(int control) override { return texts_[control]; }
+  bool TextModified(int) override { return false; }
+  void SetProgressRange(int control, int upper) override;
+  void SetProgressPos(int control, int pos) override;
+  std::string Title() override { return title_; }
+  void SetTitle(const std::string& title) override { title_ = title; }
+  void MessageBox(const std::string& text, const std::string& caption) override;
+
+ private:
+  void DrawProgress(bool force);
+
+  bool progress_;
+  bool progress_shown_ = false;
+  bool warned_ = false;
+  bool stopped_ = false;
+  EntryList entries_;
+  std::map<int, bool> checks_;
+  std::map<int, std::string> texts_;
+  std::map<int, int> range_;
+  std::map<int, int> pos_;
+  std::string title_;
+  std::chrono::steady_clock::time_point last_draw_{};
+};
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_CLI_CONSOLE_WINDOW_H_

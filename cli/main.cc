@@ -1,0 +1,59 @@
+// kartownik-cli: builds pages from templates and data files without the
+// window. Subcommands: merge (one page to standard output), build (what Add
+// files and Convert do), settings (show or change the settings file).
+#include <cstdio>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace kartownik {
+
+const std::vector<std::string>& OptionWords() {
+  static const std::vector<std::string> words = {"EMAIL", "ISO2", "ISO1", "NBSP"};
+  return words;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "kartownik-cli: %s\nSpróbuj: kartownik-cli --help\n", message.c_str());
+  return kExitUsage;
+}
+
+}  // namespace kartownik
+
+int main(int argc, char** argv) {
+  using namespace kartownik;
+  CLI::App app{
+      "Kartownik stron WWW: łączy wzorzec strony (*.twz) z plikami danych (*.tda)\n"
+      "w strony HTML i stosuje polecenia makra z pliku default.makro.\n"
+      "Katalog z plikami default.makro i kartownik.conf: $KARTOWNIK_ETC, a gdy nie\n"
+      "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik).",
+      "kartownik-cli"};
+  app.require_subcommand(1);
+  app.footer(
+      "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami (pominięty plik, brak pliku makro),\n"
+      "2 przerwane działanie, 64 błędne wywołanie.");
+  std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
+                                   AddSettingsCommand(app)};
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    // A subcommand's own --help is reported through the parent.
+    if (e.get_exit_code() == 0) {
+      for (const Command& c : commands) {
+        if (c.app->parsed()) std::fputs(c.app->help().c_str(), stdout);
+      }
+      return 0;
+    }
+    return UsageError(e.what());
+  }
+  for (const Command& c : commands) {
+    if (c.app->parsed()) return c.run();
+  }
+  return UsageError("brak polecenia");
+}

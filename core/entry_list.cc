@@ -1,0 +1,95 @@
+#include "core/entry_list.h"
+
+#include <algorithm>
+
+namespace kartownik {
+namespace {
+
+inline unsigned char Fold(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+}  // namespace
+
+int CompareIgnoringCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = Fold(a[i]);
+    const unsigned char y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+void EntryList::Flush() const {
+  if (pending_.empty()) return;
+  auto less = [](const Entry& x, const Entry& y) { return CompareIgnoringCase(x.text, y.text) < 0; };
+  if (pending_.size() == 1 && !entries_.empty()) {
+    // One entry: its place after the entries equal to it.
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), pending_.front(), less);
+    entries_.insert(at, std::move(pending_.front()));
+    pending_.clear();
+    return;
+  }
+  // A batch: stable sort keeps the order of adding among equals, and the
+  // stable merge puts the batch after the equal entries already there, as
+  // adding them one by one would.
+  std::stable_sort(pending_.begin(), pending_.end(), less);
+  const std::size_t old_size = entries_.size();
+  entries_.reserve(old_size + pending_.size());
+  std::move(pending_.begin(), pending_.end(), std::back_inserter(entries_));
+  pending_.clear();
+  std::inplace_merge(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(old_size),
+                     entries_.end(), less);
+}
+
+int EntryList::Count() const {
+  return static_cast<int>(entries_.size() + pending_.size());
+}
+
+const std::string& EntryList::Text(int index) const {
+  Flush();
+  return entries_.at(static_cast<std::size_t>(index)).text;
+}
+
+bool EntryList::Selected(int index) const {
+  Flush();
+  return entries_.at(static_cast<std::size_t>(index)).selected;
+}
+
+void EntryList::SetSelected(int index, bool selected) {
+  Flush();
+  entries_.at(static_cast<std::size_t>(index)).selected = selected;
+}
+
+void EntryList::Add(std::string text) { pending_.push_back(Entry{std::move(text), false}); }
+
+void EntryList::Remove(int index) {
+  Flush();
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+  entries_.erase(entries_.begin() + index);
+}
+
+void EntryList::RemoveIndices(const std::vector<int>& ascending) {
+  Flush();
+  std::size_t out = 0;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (next < ascending.size() && static_cast<std::size_t>(ascending[next]) == i) {
+      ++next;
+      continue;
+    }
+    if (out != i) entries_[out] = std::move(entries_[i]);
+    ++out;
+  }
+  entries_.resize(out);
+}
+
+void EntryList::Clear() {
+  entries_.clear();
+  pending_.clear();
+}
+
+}  // namespace kartownik

@@ -1,0 +1,163 @@
+#include "core/kartownik_core.h"
+
+#include "core/control_ids.h"
+#include "core/texts.h"
+#include "platform/etc_dir.h"
+#include "platform/text_stream.h"
+
+namespace kartownik {
+
+KartownikCore::KartownikCore(WindowOps& window)
+    : m_strMacroFile(MacroFilePath()), m_strSettingsFile(SettingsFilePath()), m_window(window) {}
+
+std::string MakeOutputName(const std::string& entry) {
+  return (entry.size() > 3 ? entry.substr(0, entry.size() - 3) : std::string()) + "html";
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void KartownikCore::OnConvert() {
+  if (m_bListOfLists != 0) {
+    ConvertListOfLists();
+  } else {
+    ConvertList();
+  }
+}
+
+void KartownikCore::LoadTickedMacros() {
+  static constexpr struct {
+    int box;
+    const char* section;
+  } kOptions[] = {
+      {IDC_OPT_EMAIL, "EMAIL"}, {IDC_OPT_ISO2, "ISO2"}, {IDC_OPT_ISO1, "ISO1"}, {IDC_OPT_NBSP, "NBSP"}};
+  m_macros.clear();
+  for (const auto& option : kOptions) {
+    if (m_window.CheckState(option.box)) {
+      LoadMacroSection(m_window, m_strMacroFile, m_macros, option.section);
+    }
+  }
+}
+
+namespace {
+
+// The template's first line as the description reads it: at most 1023
+// bytes, cut at the first CR, LF or NUL.
+std::string FirstTemplateLine(const TextStream& stream) {
+  const std::string& text = stream.Text();
+  std::size_t n = std::min<std::size_t>(text.size(), 1023);
+  const std::size_t lf = text.find('\n');
+  if (lf != std::string::npos && lf < n) n = lf + 1;
+  std::string line = text.substr(0, n);
+  const std::size_t cut = line.find_first_of(std::string("\r\n\0", 3));
+  if (cut != std::string::npos) line.resize(cut);
+  return line;
+}
+
+std::string DescriptionOf(const std::string& line) {
+  return line.size() < 7 ? std::string() : line.substr(6);
+}
+
+}  // namespace
+
+void KartownikCore::LoadTemplateDescription() {
+  TextStream stream;
+  if (m_strTemplatePath.empty() || !stream.Open(m_strTemplatePath)) {
+    m_bTemplateLoaded = 0;
+    m_window.EnableControl(IDC_CONVERT, false);
+    return;
+  }
+  m_bTemplateLoaded = 1;
+  m_window.EnableControl(IDC_CONVERT, true);
+  m_szTemplateLine = FirstTemplateLine(stream);
+  m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
+}
+
+void KartownikCore::OnKillFocusTemplateName() {
+  if (!m_window.TextModified(IDC_TEMPLATE_NAME)) return;
+  m_strTemplatePath = m_window.ControlText(IDC_TEMPLATE_NAME);
+  TextStream stream;
+  if (!stream.Open(m_strTemplatePath)) {
+    m_bTemplateLoaded = 0;
+    m_window.EnableControl(IDC_CONVERT, false);
+    m_window.SetControlText(IDC_TEMPLATE_NAME, std::string());
+    m_szTemplateLine.clear();
+    m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, std::string());
+    return;
+  }
+  m_bTemplateLoaded = 1;
+  m_window.EnableControl(IDC_CONVERT, true);
+  m_szTemplateLine = FirstTemplateLine(stream);
+  m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
+}
+
+bool KartownikCore::AddFiles(const std::vector<std::string>& paths) {
+  if (paths.size() == 1) {
+    const std::string name = FileNameOf(paths.front());
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.compare(dot + 1, std::string::npos, "tls") == 0) {
+      const bool ok = LoadListFile(paths.front());
+      RemoveDuplicateEntries();
+      return ok;
+    }
+  }
+  AddDataFiles(paths);
+  return true;
+}
+
+void KartownikCore::AddDataFiles(const std::vector<std::string>& paths) {
+  m_bListOfLists = 0;
+  m_window.SetTitle(texts::kTitle);
+  for (const std::string& path : paths) m_window.AddEntry(path);
+  RemoveDuplicateEntries();
+}
+
+// Repeated entries stand next to each other in the sorted list; of each run
+// of byte-for-byte equal neighbours the first stays. The removals are done
+// in one call so that a long list is not shifted once per duplicate.
+void KartownikCore::RemoveDuplicateEntries() {
+  const int n = m_window.EntryCount();
+  if (n == 0) return;
+  std::vector<int> repeated;
+  std::string previous = m_window.EntryText(0);
+  for (int j = 1; j < n; ++j) {
+    std::string text = m_window.EntryText(j);
+    if (text == previous) {
+      repeated.push_back(j);
+    } else {
+      previous = std::move(text);
+    }
+  }
+  if (!repeated.empty()) m_window.RemoveEntries(repeated);
+}
+
+void KartownikCore::OnRemoveSelected() {
+  std::vector<int> selected;
+  const int n = m_window.EntryCount();
+  for (int i = 0; i < n; ++i) {
+    if (m_window.EntrySelected(i)) selected.push_back(i);
+  }
+  if (!selected.empty()) m_window.RemoveEntries(selected);
+}
+
+void KartownikCore::OnClearList() {
+  std::vector<int> all(static_cast<std::size_t>(m_window.EntryCount()));
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  if (!all.empty()) m_window.RemoveEntries(all);
+  m_window.EnableControl(IDC_LOAD_TEMPLATE, true);
+  m_window.EnableControl(IDC_TEMPLATE_NAME, true);
+}
+
+void KartownikCore::OnSelectAll() {
+  for (int i = m_window.EntryCount() - 1; i >= 0; --i) m_window.SetEntrySelected(i, true);
+}
+
+void KartownikCore::OnInvertSelection() {
+  for (int i = m_window.EntryCount() - 1; i >= 0; --i) {
+    m_window.SetEntrySelected(i, !m_window.EntrySelected(i));
+  }
+}
+
+}  // namespace kartownik

@@ -1,0 +1,183 @@
+// The settings file.
+//
+// The reader accepts more than the writer produces: comment lines ("#" after
+// optional white space) anywhere, blank lines, keys in any order, missing or
+// repeated (the last one wins), and white space or several "=" between a key
+// and its value. A key matches by its first letters (so "SIZEX" is SIZE) and a
+// value by its beginning ("TDAxyz" is TDA); unknown values give 0.
+#include "files/settings_file.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "core/kartownik_core.h"
+#include "files/read_line.h"
+#include "platform/cp1250.h"
+#include "platform/etc_dir.h"
+#include "platform/text_stream.h"
+
+namespace kartownik {
+namespace {
+
+bool IsSettingsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool BeginsWith(std::string_view text, std::string_view word) {
+  return text.substr(0, word.size()) == word;
+}
+
+// An optional sign, then digits up to the first non-digit; no digits give 0.
+// The kilobytes times 1024 are clamped to the 32-bit range.
+int PageSizeFromKilobytes(std::string_view value) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < value.size() && (value[pos] == '+' || value[pos] == '-')) {
+    negative = value[pos] == '-';
+    ++pos;
+  }
+  std::int64_t kilobytes = 0;
+  constexpr std::int64_t kCap = std::int64_t{1} << 40;
+  for (; pos < value.size() && value[pos] >= '0' && value[pos] <= '9'; ++pos) {
+    if (kilobytes < kCap) kilobytes = kilobytes * 10 + (value[pos] - '0');
+  }
+  std::int64_t bytes = (negative ? -kilobytes : kilobytes) * 1024;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  if (bytes > kMax) bytes = kMax;
+  if (bytes < kMin) bytes = kMin;
+  return static_cast<int>(bytes);
+}
+
+void ParseSettingsLine(std::string_view line, Settings& s) {
+  std::size_t pos = 0;
+  while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
+  if (pos < line.size() && line[pos] == '#') return;
+  const std::string_view rest = line.substr(pos);
+  // Each key with the count of characters passed over before the value.
+  static constexpr struct {
+    std::string_view key;
+    std::size_t skip;
+  } kKeys[] = {{"SIZE", 5}, {"PLIKI", 6}, {"DATA", 5}, {"KATALOGI", 9}, {"LISTA", 5}};
+  for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+    if (!BeginsWith(rest, kKeys[k].key)) continue;
+    std::string_view value;
+    if (rest.size() > kKeys[k].skip) {
+      std::size_t v = kKeys[k].skip;
+      while (v < rest.size() && (IsSettingsSpace(rest[v]) || rest[v] == '=')) ++v;
+      value = rest.substr(v);
+    }
+    switch (k) {
+      case 0:
+        s.max_page_size = PageSizeFromKilobytes(value);
+        break;
+      case 1:
+        s.data_files_first = BeginsWith(value, "TDA") ? 1 : 0;
+        break;
+      case 2:
+        s.date_mode = BeginsWith(value, "NOWSZA") ? 2 : BeginsWith(value, "ROZNA") ? 1 : 0;
+        break;
+      case 3:
+        s.remember_dirs = BeginsWith(value, "PAMIETAJ") ? 1 : 0;
+        break;
+      case 4:
+        s.clear_after = BeginsWith(value, "CZYSC") ? 1 : 0;
+        break;
+    }
+    return;
+  }
+}
+
+// The comment header, lines 1 to 31, as UTF-8; written in Windows-1250.
+constexpr const char* kHeader[] = {
+    "# Plik konfiguracyjny Kartownika stron WWW",
+    "# Zmieniany jest przy kazdej zmianie ustawien",
+    "# ",
+    "# Opis ustawien:",
+    "# PLIKI - okresla jakie pliki beda domyslnie odfiltrowywane w okienku otwierania pliku,",
+    "# Wartosci:",
+    "# TLS - listy plikow",
+    "# TDA - pliki danych",
+    "# ",
+    "# DATA - okresla jak wplywa data utworzenia pliku html na jego generacje",
+    "# Wartosci:",
+    "# ROZNA - plik HTML jest generowany, jesli data modyfikacji pliku danych jest rozna od daty "
+    "modyfikacji pliku HTML",
+    "# NOWSZA - plik HTML jest generowany, jesli data modyfikacji pliku danych jest nowsza od daty "
+    "modyfikacji pliku HTML",
+    "# KAZDA - plik HTML jest generowany zawsze",
+    "# ",
+    "# KATALOGI - okresla, czy bedzie zapamietany ostatni katalog w ktorym znajdowaly sie pliki "
+    "danych",
+    "# Wartosci:",
+    "# PAMIETAJ - pamietamy katalogi",
+    "# ZAPOMNIJ - zapominamy katalogi",
+    "# ",
+    "# LISTA - okresla, czy po konwersji lista zostanie zachowana",
+    "# Wartosci:",
+    "# CZYSC - lista bedzie czyszczona po konwersji",
+    "# ZACHOWAJ - po konwersji lista bedzie zachowana",
+    "# ",
+    "# SIZE - maksymalna wielkość pliku html",
+    "# Wartosci: liczba kilobajtów",
+    "# UWAGA! Jesli jakiś plik przekroczy tą wartość to program wykona się poprawnie,",
+    "# ale prędkość przetwarzania pliku bardzo wyraźnie spadnie!",
+    "# ",
+    "# Koniec opisu ",
+};
+
+}  // namespace
+
+void ParseSettings(const std::string& text, Settings& settings) {
+  TextStream stream(text);
+  std::string line;
+  for (;;) {
+    const bool more = ReadLine(stream, line);
+    ParseSettingsLine(line, settings);
+    if (!more) break;
+  }
+}
+
+bool ReadSettingsFile(const std::string& path, Settings& settings) {
+  TextStream stream;
+  if (!stream.Open(path)) return false;
+  ParseSettings(stream.Text(), settings);
+  return true;
+}
+
+std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
+                         int remember_dirs, int clear_after) {
+  std::string text;
+  for (const char* line : kHeader) {
+    text += line;
+    text += '\n';
+  }
+  text = Utf8ToCp1250(text);
+  text += "SIZE=" + std::to_string(max_page_size / 1024) + "\n";
+  text += std::string("PLIKI=") + (data_files_first == 1 ? "TDA" : "TLS") + "\n";
+  text += std::string("DATA=") + (date_mode == 1 ? "ROZNA" : date_mode == 2 ? "NOWSZA" : "KAZDA") + "\n";
+  text += std::string("KATALOGI=") + (remember_dirs == 1 ? "PAMIETAJ" : "ZAPOMNIJ") + "\n";
+  text += std::string("LISTA=") + (clear_after == 1 ? "CZYSC" : "ZACHOWAJ") + "\n";
+  return text;
+}
+
+bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
+                   int date_mode, int remember_dirs, int clear_after) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+  return WriteTextFileAtomic(path, SettingsText(max_page_size, data_files_first, date_mode,
+                                                remember_dirs, clear_after));
+}
+
+void KartownikCore::ReadSettings() {
+  Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
+  if (!ReadSettingsFile(m_strSettingsFile, s)) return;
+  m_nMaxPageSize = s.max_page_size;
+  m_bDataFilesFirst = s.data_files_first;
+  m_nDateMode = s.date_mode;
+  m_bRememberDirs = s.remember_dirs;
+  m_bClearAfter = s.clear_after;
+}
+
+}  // namespace kartownik
