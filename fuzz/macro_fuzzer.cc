@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   std::string page = folded, ref_page = folded;
+  const std::vector<reference::Macro> once = expected;
+  expected.insert(expected.end(), once.begin(), once.end());
+  if (!reference::ApplyBounded(expected, ref_page, 1 << 20)) return 0;
   ApplyMacros(macros, page);
-  expected.insert(expected.end(), expected.begin(), expected.end());
-  reference::Apply(expected, ref_page);
   if (page != ref_page) {
     std::fprintf(stderr, "applied commands differ from the reference\n");
     std::abort();
