@@ -65,10 +65,17 @@ bool AtomicFile::Open(const std::string& path) {
   path_ = path;
   // A link is written through, as opening it for writing would: the file it
   // points at is the one replaced.
-  struct stat lst;
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) path_ = resolved;
+  // A dangling link too: the file is then created where it points, or not at
+  // all when that folder is missing.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat lst;
+    if (::lstat(path_.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(path_.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) break;
+    const std::string target(link, static_cast<std::size_t>(n));
+    const std::size_t slash = path_.rfind('/');
+    path_ = target[0] == '/' || slash == std::string::npos ? target : path_.substr(0, slash + 1) + target;
   }
   // Refuse what opening the target for writing would refuse (a folder, no
   // write permission, a missing folder) without touching the target.
