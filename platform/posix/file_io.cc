@@ -30,10 +30,15 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// A path with a NUL byte (from a damaged list file, say) names no file: the
+// system would see only its part before the NUL, which is another file.
+bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
+  if (NamesNoFile(path)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
@@ -63,6 +68,7 @@ bool AtomicFile::Open(const std::string& path) {
   Discard();
   failed_ = false;
   path_ = path;
+  if (NamesNoFile(path)) return false;
   // A link is written through, as opening it for writing would: the file it
   // points at is the one replaced.
   // A dangling link too: the file is then created where it points, or not at
