@@ -1,9 +1,11 @@
 #include "tests/fault/fault_util.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,10 +65,14 @@ Result Run(const std::vector<std::string>& argv, const std::vector<std::string>&
            const std::string& cwd) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
+  const auto start = std::chrono::steady_clock::now();
   const int pid = Spawn(argv, env, cwd, ::fileno(out), ::fileno(err));
   int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  struct rusage usage {};
+  ::wait4(pid, &wstatus, 0, &usage);
   Result r;
+  r.max_rss_kib = usage.ru_maxrss;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   for (auto [file, text] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
     std::rewind(file);

@@ -13,6 +13,8 @@ struct Result {
   int status = -1;   ///< exit status, or 128 + signal
   std::string out;   ///< standard output
   std::string err;   ///< standard error
+  long max_rss_kib = 0;  ///< the child's peak resident memory
+  double seconds = 0;    ///< wall-clock time of the run
 };
 
 /// Runs argv[0] (a path) with the environment plus env (NAME=VALUE, replacing
