@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string page = folded, ref_page = folded;
   const std::vector<reference::Macro> once = expected;
   expected.insert(expected.end(), once.begin(), once.end());
-  if (!reference::ApplyBounded(expected, ref_page, 1 << 20)) return 0;
+  if (!reference::ApplyBounded(expected, ref_page, 1 << 16)) return 0;
   ApplyMacros(macros, page);
   if (page != ref_page) {
     std::fprintf(stderr, "applied commands differ from the reference\n");

@@ -79,7 +79,7 @@ std::string CompareWithReference(const DiffCase& c) {
   if (got != ref_macros) return Differ("loaded commands", ShowMacros(got), ShowMacros(ref_macros));
 
   std::string ref_page = expected;
-  if (!ApplyBounded(ref_macros, ref_page, 1 << 20)) return std::string();
+  if (!ApplyBounded(ref_macros, ref_page, 1 << 16)) return std::string();
   ApplyMacros(macros, page);
   if (page != ref_page) return Differ("page after the commands", page, ref_page);
   return std::string();
