@@ -118,26 +118,36 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
   std::condition_variable room;
   std::size_t next_job = 0;   // the next job a worker takes
   std::size_t committed = 0;  // jobs handled by the calling thread
+  std::size_t waiting_for = n;  // the job the calling thread waits for, if any
+  std::size_t idle_workers = 0;
   bool stopping = false;
 
+  // Wake-ups are sent only to a thread that waits, so that pages that cost
+  // almost nothing (changed-only runs) are not drowned in thread switches.
   auto work = [&] {
     PageBuilder builder(program, macros, reserve, options, inputs);
     for (;;) {
       std::size_t k;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        room.wait(lock, [&] { return stopping || next_job >= n || next_job < committed + window; });
+        while (!stopping && next_job < n && next_job >= committed + window) {
+          ++idle_workers;
+          room.wait(lock);
+          --idle_workers;
+        }
         if (stopping || next_job >= n) return;
         k = next_job++;
       }
       PageOutcome outcome;
       builder.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex);
         slots[k % window].outcome = std::move(outcome);
         slots[k % window].ready = true;
+        wake = waiting_for == k;
       }
-      slot_ready.notify_all();
+      if (wake) slot_ready.notify_one();
     }
   };
   std::vector<std::thread> workers;
@@ -149,19 +159,26 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
     PageOutcome outcome;
     {
       std::unique_lock<std::mutex> lock(mutex);
+      waiting_for = k;
       slot_ready.wait(lock, [&] { return slots[k % window].ready; });
+      waiting_for = n;
       outcome = std::move(slots[k % window].outcome);
       slots[k % window].ready = false;
     }
     const bool go_on = handle(k, outcome);
     outcome.file.Discard();  // what handle did not commit
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       committed = k + 1;
       if (!go_on) stopping = true;
+      wake = idle_workers > 0;
     }
-    room.notify_all();
-    if (!go_on) break;
+    if (!go_on) {
+      room.notify_all();
+      break;
+    }
+    if (wake) room.notify_one();
   }
   for (std::thread& t : workers) t.join();
   // Pages prepared after a stop are discarded with their slots.
