@@ -159,9 +159,11 @@ class PageRun {
   }
   Workspace& Ws() { return ws_; }
 
+  // One job: an injected failure counts the file operations of one sequence.
   std::vector<std::string> Argv() const {
-    if (kind_.list_of_lists) return {CliPath(), "build", "-q", "all.tls"};
-    return {CliPath(), "build", "-q", "--template", "t.twz", "a.tda", "b.tda", "c.tda"};
+    if (kind_.list_of_lists) return {CliPath(), "build", "-q", "--jobs", "1", "all.tls"};
+    return {CliPath(), "build", "-q", "--jobs", "1", "--template", "t.twz", "a.tda", "b.tda",
+            "c.tda"};
   }
   Result Run(const std::vector<std::string>& env) const { return ws_.Run(Argv(), env); }
 
