@@ -12,7 +12,8 @@
  *   KARTOWNIK_FAULT_COUNTS  file to which the counts of calls are appended at
  *                           exit: "create=N write=N close=N rename=N bytes=N"
  *
- * A failing close really closes the file, as close does on an I/O error. */
+ * A failing close really closes the file, as close does on an I/O error.
+ * The counts are kept atomically: pages may be written on several threads. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -36,7 +37,8 @@ static long long g_bytes;
 static unsigned char g_created[4096];
 static int g_ready;
 
-static void Setup(void) {
+/* Runs before main, and so before any thread of the program. */
+__attribute__((constructor)) static void Setup(void) {
   if (g_ready) return;
   g_ready = 1;
   const char* op = getenv("KARTOWNIK_FAULT_OP");
@@ -54,7 +56,7 @@ static void Setup(void) {
 /* Counts a call of op; true when this one is to fail. */
 static int Fails(int op) {
   Setup();
-  return g_calls[op]++ == g_fail_at && g_fail_op == op;
+  return __atomic_fetch_add(&g_calls[op], 1, __ATOMIC_SEQ_CST) == g_fail_at && g_fail_op == op;
 }
 
 static int Tracked(int fd) { return fd >= 0 && fd < (int)sizeof g_created && g_created[fd]; }
@@ -128,15 +130,24 @@ ssize_t write(int fd, const void* data, size_t size) {
   }
   if (g_short > 0 && size > (size_t)g_short) size = (size_t)g_short;
   if (g_byte_limit >= 0) {
-    const long long room = g_byte_limit - g_bytes;
+    /* Take the room first, so that threads never write more than the limit. */
+    const long long taken = __atomic_fetch_add(&g_bytes, (long long)size, __ATOMIC_SEQ_CST);
+    const long long room = g_byte_limit - taken;
     if (room <= 0) {
+      __atomic_fetch_sub(&g_bytes, (long long)size, __ATOMIC_SEQ_CST);
       errno = ENOSPC;
       return -1;
     }
-    if ((long long)size > room) size = (size_t)room;
+    if ((long long)size > room) {
+      __atomic_fetch_sub(&g_bytes, (long long)size - room, __ATOMIC_SEQ_CST);
+      size = (size_t)room;
+    }
+    const ssize_t n = real_write(fd, data, size);
+    if (n < (ssize_t)size) __atomic_fetch_sub(&g_bytes, (long long)size - (n > 0 ? n : 0), __ATOMIC_SEQ_CST);
+    return n;
   }
   const ssize_t n = real_write(fd, data, size);
-  if (n > 0) g_bytes += n;
+  if (n > 0) __atomic_fetch_add(&g_bytes, (long long)n, __ATOMIC_SEQ_CST);
   return n;
 }
 

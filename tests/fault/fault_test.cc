@@ -134,12 +134,11 @@ class Workspace {
 // its list down (a, b, c).
 struct RunKind {
   const char* name;
-  std::vector<std::string> order;  // the pages in the order they are written
-  const char* html;                // how the page messages write "HTML"
+  const char* html;  // how the page messages write "HTML"
   bool list_of_lists;
 };
-const RunKind kOrdinary{"ordinary", {"c", "b", "a"}, "HTML", false};
-const RunKind kListOfLists{"list_of_lists", {"a", "b", "c"}, "html", true};
+const RunKind kOrdinary{"ordinary", "HTML", false};
+const RunKind kListOfLists{"list_of_lists", "html", true};
 
 std::string NewPage(const std::string& x, int size) {
   return std::string(static_cast<std::size_t>(size), x[0]) + " strona\r\n";
@@ -148,48 +147,76 @@ std::string OldPage(const std::string& x) { return "stara " + x + "\r\n"; }
 
 class PageRun {
  public:
-  explicit PageRun(const RunKind& kind, int page_size = 1) : kind_(kind), size_(page_size) {
+  /// jobs is the number of threads preparing pages: with one, the files are
+  /// written in the run's order, so the Nth operation is that of the Nth page.
+  /// count pages named a, b, c, ...
+  explicit PageRun(const RunKind& kind, int page_size = 1, int jobs = 1, int count = 3)
+      : kind_(kind), size_(page_size), jobs_(jobs), count_(count) {
     ws_.Put("site/t.twz", "opis\r\n<<<1>>> strona\r\n");
-    for (const std::string x : {"a", "b", "c"}) {
+    std::string list = "-t.twz\r\nnazwa\r\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string x(1, static_cast<char>('a' + i));
       ws_.Put("site/" + x + ".tda", "<<<1>>>" + std::string(static_cast<std::size_t>(page_size), x[0]));
       ws_.Put("site/" + x + ".html", OldPage(x));
+      list += x + ".tda\r\n";
+      order_.insert(kind.list_of_lists ? order_.end() : order_.begin(), x);
     }
-    ws_.Put("site/l.tls", "-t.twz\r\nnazwa\r\na.tda\r\nb.tda\r\nc.tda\r\n");
+    ws_.Put("site/l.tls", list);
     ws_.Put("site/all.tls", "+\r\nl.tls\r\n");
   }
+  int Count() const { return count_; }
   Workspace& Ws() { return ws_; }
 
-  // One job: an injected failure counts the file operations of one sequence.
   std::vector<std::string> Argv() const {
-    if (kind_.list_of_lists) return {CliPath(), "build", "-q", "--jobs", "1", "all.tls"};
-    return {CliPath(), "build", "-q", "--jobs", "1", "--template", "t.twz", "a.tda", "b.tda",
-            "c.tda"};
+    const std::string jobs = std::to_string(jobs_);
+    if (kind_.list_of_lists) return {CliPath(), "build", "-q", "--jobs", jobs, "all.tls"};
+    std::vector<std::string> argv = {CliPath(), "build", "-q", "--jobs", jobs, "--template", "t.twz"};
+    for (const std::string& x : order_) argv.push_back(x + ".tda");
+    return argv;
   }
   Result Run(const std::vector<std::string>& env) const { return ws_.Run(Argv(), env); }
 
   /// The files after a run that wrote the first `written` pages of its order
-  /// and then stopped (or, with written == 3, ended), from the files before.
+  /// and then stopped (or, with written == Count(), ended), from the files before.
   Files After(Files before, int written) const {
-    for (int i = 0; i < written; ++i) before["site/" + kind_.order[i] + ".html"] = NewPage(kind_.order[i], size_);
+    for (int i = 0; i < written; ++i) before["site/" + order_[i] + ".html"] = NewPage(order_[i], size_);
     return before;
   }
   /// What standard error shows when page `failing` (its index in the order)
   /// stopped the run; open or write names the failing step.
   std::string Message(int failing, bool open) const {
     return std::string("Uwaga!: Nie mogę ") + (open ? "otworzyć" : "zapisać") + " pliku " + kind_.html +
-           " " + kind_.order[failing] + ".html" + kStop;
+           " " + order_[failing] + ".html" + kStop;
   }
-  /// Checks a run that stopped at page `failing`, or ended when failing is 3.
+  /// Checks a run that stopped at page `failing`, or ended when failing is Count().
   void Expect(const Files& before, const Result& r, int failing, bool open) const {
-    EXPECT_EQ(failing < 3 ? Message(failing, open) : "", r.err);
-    EXPECT_EQ(failing < 3 ? 2 : 0, r.status);
-    EXPECT_EQ(failing == 3 && kind_.list_of_lists ? "Sukces!: Zakończono przetwarzanie listy list\n" : "", r.out);
+    EXPECT_EQ(failing < count_ ? Message(failing, open) : "", r.err);
+    EXPECT_EQ(failing < count_ ? 2 : 0, r.status);
+    EXPECT_EQ(failing == count_ && kind_.list_of_lists ? "Sukces!: Zakończono przetwarzanie listy list\n" : "", r.out);
     EXPECT_EQ(After(before, failing), ws_.Snap());
+  }
+  /// Checks a run whose pages were prepared on several threads, so that the
+  /// page that meets the fault is not known beforehand: the run is one that a
+  /// sequential run could give, stopped at the first page in its order that
+  /// failed, the pages before it new and whole, that one and the rest
+  /// untouched, no temporary file left. A page that failed while prepared
+  /// ahead is prepared again in its turn, so a fault that does not repeat may
+  /// also leave a run that wrote every page.
+  void ExpectAsSomeSequentialRun(const Files& before, const Result& r, bool open) const {
+    const Files now = ws_.Snap();
+    int written = 0;
+    while (written < count_ && now.at("site/" + order_[written] + ".html") == NewPage(order_[written], size_)) {
+      ++written;
+    }
+    Expect(before, r, written, open);
   }
 
  private:
   RunKind kind_;
   int size_;
+  int jobs_;
+  int count_;
+  std::vector<std::string> order_;  // the pages in the order the run writes them
   Workspace ws_;
 };
 
@@ -278,17 +305,63 @@ TEST(PageFaults, EachFileOperationFailsInTurn) {
   }
 }
 
+// The same with the pages prepared on three threads: wherever the fault
+// lands, the run ends as a sequential run could have.
+TEST(PageFaults, EachFileOperationFailsWithPagesPreparedAhead) {
+  for (const RunKind& kind : {kOrdinary, kListOfLists}) {
+    for (const std::string op : {"create", "write", "close", "rename"}) {
+      for (int at = 0; at < 3; ++at) {
+        SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
+        PageRun run(kind, 1, 3);
+        const Files before = run.Ws().Snap();
+        const Result r = run.Run(
+            WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
+        if (op == "rename") {
+          run.Expect(before, r, at, false);  // renames happen in the run's order
+        } else {
+          run.ExpectAsSomeSequentialRun(before, r, op == "create");
+        }
+      }
+    }
+  }
+}
+
+// Twelve pages on four threads, the fault at every create, write and close.
+TEST(PageFaults, LongerRunWithPagesPreparedAhead) {
+  for (const RunKind& kind : {kOrdinary, kListOfLists}) {
+    for (const std::string op : {"create", "write", "close"}) {
+      for (int at = 0; at < 12; ++at) {
+        SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
+        PageRun run(kind, 1, 4, 12);
+        const Files before = run.Ws().Snap();
+        const Result r = run.Run(
+            WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
+        run.ExpectAsSomeSequentialRun(before, r, op == "create");
+      }
+    }
+  }
+}
+
 // The disk fills after any number of bytes: the page whose bytes do not all
 // fit stops the run, with the pages before it whole and the rest untouched.
+// With pages prepared ahead on threads the bytes go to pages in no fixed
+// order, but the run must still stop as a sequential run would.
 TEST(PageFaults, DiskFillsAfterAnyByteCount) {
   const int page_bytes = 10 + 2;  // "aaa strona\r\n"
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     for (int limit = 0; limit <= 3 * page_bytes; ++limit) {
       SCOPED_TRACE(std::string(kind.name) + " limit " + std::to_string(limit));
-      PageRun run(kind, 3);
-      const Files before = run.Ws().Snap();
-      const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_BYTES=" + std::to_string(limit)}));
-      run.Expect(before, r, limit / page_bytes, false);
+      for (const int jobs : {1, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        PageRun run(kind, 3, jobs);
+        const Files before = run.Ws().Snap();
+        const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_BYTES=" + std::to_string(limit)}));
+        if (jobs == 1 || limit >= 3 * page_bytes) {
+          run.Expect(before, r, limit / page_bytes, false);
+        } else {
+          run.ExpectAsSomeSequentialRun(before, r, false);
+        }
+      }
     }
   }
 }
@@ -301,7 +374,8 @@ TEST(PageFaults, ShortWritesStillGiveWholePages) {
 
 // A real small disk. New pages take three blocks each and the old ones one:
 // with four blocks free the first page fits (and its rename frees the old
-// one's block), the second does not.
+// one's block), the second does not. Pages prepared ahead on threads fill the
+// disk sooner, but the run must end as the sequential one does.
 TEST(PageFaults, RealDiskFull) {
   struct Row {
     const char* name;
@@ -311,12 +385,14 @@ TEST(PageFaults, RealDiskFull) {
   const std::vector<Row> rows = {{"full_from_the_start", 0, 0}, {"fills_during_the_run", 16, 1}};
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(kind.name) + " " + row.name);
-      PageRun run(kind, 3 * 4096 - 1000);
-      const Files before = run.Ws().Snap();
-      Result r;
-      if (!run.Ws().RunOnFullDisk(run.Argv(), row.free_kib, r)) GTEST_SKIP() << "mounting a tmpfs is not permitted";
-      run.Expect(before, r, row.failing, false);
+      for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(std::string(kind.name) + " " + row.name + " jobs " + std::to_string(jobs));
+        PageRun run(kind, 3 * 4096 - 1000, jobs);
+        const Files before = run.Ws().Snap();
+        Result r;
+        if (!run.Ws().RunOnFullDisk(run.Argv(), row.free_kib, r)) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+        run.Expect(before, r, row.failing, false);
+      }
     }
   }
 }
