@@ -1,0 +1,29 @@
+#include "ui/dialog_units.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+namespace kartownik {
+
+QFont DialogFont() {
+  QFont font = QApplication::font();
+  font.setPixelSize(11);
+  return font;
+}
+
+DialogUnits::DialogUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int width =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  m_baseX = (width / 26 + 1) / 2;
+  m_baseY = metrics.height();
+}
+
+int DialogUnits::X(int units) const { return units * m_baseX / 4; }
+int DialogUnits::Y(int units) const { return units * m_baseY / 8; }
+
+QRect DialogUnits::ToPixels(int x, int y, int width, int height) const {
+  return QRect(X(x), Y(y), X(width), Y(height));
+}
+
+}  // namespace kartownik
