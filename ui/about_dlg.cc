@@ -8,9 +8,15 @@
 #include "res/ui_texts.h"
 #include "ui/dialog_units.h"
 
+// The icon lives in a static library's resources, which must be registered
+// by hand; Q_INIT_RESOURCE works only outside a namespace.
+static void InitProgramResources() { Q_INIT_RESOURCE(kartownik); }
+
 namespace kartownik {
 
 QIcon ProgramIcon() {
+  static const bool registered = (InitProgramResources(), true);
+  (void)registered;
   QIcon icon;
   icon.addFile(QStringLiteral(":/kartownik/kartownik_32.xpm"), QSize(32, 32));
   icon.addFile(QStringLiteral(":/kartownik/kartownik_16.xpm"), QSize(16, 16));

@@ -2,11 +2,19 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QStringList>
 
 namespace kartownik {
 
+// A narrow face where there is one: the labels were measured for a narrow
+// 8-point font and must fit their fixed rectangles.
 QFont DialogFont() {
   QFont font = QApplication::font();
+  QStringList families = {QStringLiteral("Microsoft Sans Serif"),
+                          QStringLiteral("DejaVu Sans Condensed"),
+                          QStringLiteral("Liberation Sans Narrow")};
+  families += font.families();
+  font.setFamilies(families);
   font.setPixelSize(11);
   return font;
 }
