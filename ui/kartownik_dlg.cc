@@ -162,7 +162,6 @@ void CKartownikDlg::CreateControls() {
 void CKartownikDlg::Open() {
   OnInitDialog();
   show();
-  raise();
   activateWindow();
 }
 
@@ -365,7 +364,9 @@ void CKartownikDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  QDialog::closeEvent(event);
+  // As Cancel, also for a window that is hidden already.
+  OnCancel();
+  event->accept();
 }
 
 void CKartownikDlg::contextMenuEvent(QContextMenuEvent* event) {
