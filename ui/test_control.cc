@@ -14,6 +14,7 @@ void TestControl::ExportIfWanted(QDBusConnection connection) {
   if (qEnvironmentVariableIsEmpty("KARTOWNIK_TEST_CONTROL") || !connection.isConnected()) return;
   connection.registerObject(QStringLiteral("/Kartownik/Test"), this,
                             QDBusConnection::ExportScriptableSlots);
+  connection.registerService(QStringLiteral("Kartownik.Test"));
 }
 
 void TestControl::Close() { QMetaObject::invokeMethod(m_main, &QWidget::close, Qt::QueuedConnection); }

@@ -1,6 +1,6 @@
 // A control object for the program's own tests, exported on the session bus
-// at /Kartownik/Test only when KARTOWNIK_TEST_CONTROL is set in the
-// environment: it lets a test in another process close the main window as
+// at /Kartownik/Test under the name Kartownik.Test, only when
+// KARTOWNIK_TEST_CONTROL is set in the environment: it lets a test in another process close the main window as
 // its close box does and ask whether it is shown.
 #ifndef KARTOWNIK_UI_TEST_CONTROL_H_
 #define KARTOWNIK_UI_TEST_CONTROL_H_
