@@ -28,6 +28,7 @@
 #include "ui/file_list.h"
 #include "ui/settings_dlg.h"
 #include "ui/shown_text.h"
+#include "ui/system_menu.h"
 
 namespace kartownik {
 namespace {
@@ -152,11 +153,14 @@ void CKartownikDlg::CreateControls() {
     check(id, ui_texts::kReserved)->setEnabled(false);
   }
 
-  // The system menu: Alt+Space, or a right click on the window's background.
+  // The window's own system menu: Alt+Space, or a right click on the
+  // window's background.
   m_sysMenu = new QMenu(this);
-  auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  connect(shortcut, &QShortcut::activated, this,
-          [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+  if (!HasNativeSystemMenu()) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+  }
 }
 
 void CKartownikDlg::Open() {
@@ -187,6 +191,7 @@ void CKartownikDlg::OnInitDialog() {
   if (*ui_texts::kSysAbout != '\0') {
     m_sysMenu->addSeparator();
     add_command(ui_texts::kSysAbout, IDM_ABOUTBOX);
+    AppendToNativeSystemMenu(this, IDM_ABOUTBOX, Qs(ui_texts::kSysAbout));
   }
 
   setWindowIcon(m_hIcon);
@@ -369,7 +374,23 @@ void CKartownikDlg::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+// Only the About entry needs handling: the platform does the rest itself.
+bool CKartownikDlg::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  unsigned id = 0;
+  long parameter = 0;
+  if (NativeSystemCommand(message, &id, &parameter) && (id & 0xFFF0) == IDM_ABOUTBOX) {
+    OnSysCommand(id, parameter);
+    *result = 0;
+    return true;
+  }
+  return QDialog::nativeEvent(type, message, result);
+}
+
 void CKartownikDlg::contextMenuEvent(QContextMenuEvent* event) {
+  if (HasNativeSystemMenu()) {
+    QDialog::contextMenuEvent(event);
+    return;
+  }
   QWidget* under = childAt(event->pos());
   if (under == nullptr || qobject_cast<QGroupBox*>(under) != nullptr) {
     ShowSystemMenu(event->globalPos());

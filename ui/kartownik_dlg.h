@@ -51,7 +51,8 @@ class CKartownikDlg : public QDialog, public WindowOps {
   QWidget* Control(int id) const;
   FileListModel& Entries() { return *m_entries; }
   FileListView& FileList() { return *m_pFileList; }
-  /// The window's own system menu (Minimise, Close, About).
+  /// The window's own system menu (Minimise, Close, About); on Windows the
+  /// real system menu carries the About entry instead.
   QMenu* SystemMenu() const { return m_sysMenu; }
 
   /// Initialises the window and shows it, without waiting for it to end.
@@ -116,6 +117,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
