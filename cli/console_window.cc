@@ -1,8 +1,14 @@
 #include "cli/console_window.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
 
 #include "core/control_ids.h"
 #include "core/texts.h"
