@@ -152,7 +152,9 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
   QListView::mousePressEvent(event);
 }
 
-// The second click of a double click toggles again, as a second single click.
+// Widgets get the second press of a double click as the double-click event:
+// it toggles as a second click does, so a double click leaves the entry as
+// it was.
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) ToggleAt(event->position().toPoint());
   QListView::mouseDoubleClickEvent(event);

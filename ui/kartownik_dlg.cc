@@ -61,6 +61,8 @@ CKartownikDlg::CKartownikDlg(UserDialogs* dialogs, QWidget* parent)
 // A proxy that outlives the window learns that it is gone.
 CKartownikDlg::~CKartownikDlg() {
   if (m_pAutoProxy != nullptr) m_pAutoProxy->m_pDialog = nullptr;
+  // The name box loses the focus as the window goes; that is no command.
+  Control(IDC_TEMPLATE_NAME)->removeEventFilter(this);
 }
 
 QWidget* CKartownikDlg::Control(int id) const {

@@ -362,6 +362,20 @@ class WindowTest : public QObject {
     QCOMPARE(ShownSelected(1), true);
     ClickEntry(1);
     QCOMPARE(ShownSelected(1), false);
+    // A double click is two clicks: the entry stays as it was.
+    {
+      // Through the window, as the window system delivers it.
+      QListView& view = W().FileList();
+      const QRect rect = view.visualRect(view.model()->index(2, 0));
+      const QPoint at = view.viewport()->mapTo(&W(), rect.center());
+      QTest::mouseDClick(W().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QCOMPARE(ShownSelected(2), false);
+    // Space toggles the current entry.
+    QTest::keyClick(&W().FileList(), Qt::Key_Space);
+    QCOMPARE(ShownSelected(2), true);
+    QTest::keyClick(&W().FileList(), Qt::Key_Space);
+    QCOMPARE(ShownSelected(2), false);
     Click(IDC_SELECT_ALL);
     QVERIFY(ShownSelected(0) && ShownSelected(1) && ShownSelected(2));
     Click(IDC_INVERT_SELECTION);
