@@ -5,7 +5,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDBusConnection>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -704,6 +708,59 @@ class WindowTest : public QObject {
     W().Control(IDC_SELECT_ALL)->setFocus();
     QTest::keyClick(W().Control(IDC_SELECT_ALL), Qt::Key_Return);
     QCOMPARE(m_dialogs->requests.size(), 1);
+  }
+
+  // The Qt dialogs behind the seam: the save dialog takes a new name and
+  // asks before it replaces a file; a message has its caption and one OK.
+  void qtDialogs() {
+    OpenWindow();
+    const QString cwd = QDir::currentPath();
+    QtUserDialogs dialogs;
+    FileRequest request;
+    request.mode = FileRequest::Mode::kSave;
+    request.filters = {U("Lista plików z danymi (*.tls)")};
+    request.default_suffix = U("tls");
+    QStringList chosen;
+    WithModal([&] { chosen = dialogs.ChooseFiles(&W(), request); },
+              [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+                QCOMPARE(dialog->testOption(QFileDialog::DontConfirmOverwrite), false);
+                QCOMPARE(dialog->nameFilters(), request.filters);
+                dialog->selectFile(Path("nowa"));
+                QMetaObject::invokeMethod(dialog, "accept");
+              });
+    QCOMPARE(chosen, QStringList{Path("nowa.tls")});
+
+    const QString existing = Write("stara.tls", "x");
+    QString question;
+    WithModal([&] { chosen = dialogs.ChooseFiles(&W(), request); },
+              [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                dialog->selectFile(existing);
+                QTimer::singleShot(0, [&] {
+                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                  if (box == nullptr) return;
+                  question = box->text();
+                  box->button(QMessageBox::Yes)->click();
+                });
+                QMetaObject::invokeMethod(dialog, "accept");
+              });
+    QVERIFY2(question.contains(U("stara.tls")), qPrintable(question));
+    QCOMPARE(chosen, QStringList{existing});
+    QDir::setCurrent(cwd);
+
+    WithModal([&] { dialogs.ShowMessage(&W(), U("Nie mogę zapisać pliku listy x"), U("Uwaga!")); },
+              [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box != nullptr);
+                QCOMPARE(box->windowTitle(), U("Uwaga!"));
+                QCOMPARE(box->text(), U("Nie mogę zapisać pliku listy x"));
+                QCOMPARE(box->buttons().size(), 1);
+                box->button(QMessageBox::Ok)->click();
+              });
   }
 
   void automationSwitches_data() {
