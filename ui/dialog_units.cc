@@ -1,7 +1,6 @@
 #include "ui/dialog_units.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QStringList>
 
 namespace kartownik {
@@ -17,14 +16,6 @@ QFont DialogFont() {
   font.setFamilies(families);
   font.setPixelSize(11);
   return font;
-}
-
-DialogUnits::DialogUnits(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int width =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  m_baseX = (width / 26 + 1) / 2;
-  m_baseY = metrics.height();
 }
 
 int DialogUnits::X(int units) const { return units * m_baseX / 4; }

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "core/texts.h"
 #include "files/settings_file.h"
@@ -24,7 +25,7 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowTitle(Qs(ui_texts::kSettingsCaption));
   setFont(DialogFont());
-  const DialogUnits du(font());
+  const DialogUnits du;
 
   auto group = [&](const char* title, int x, int y, int w, int h, bool enabled) {
     auto* box = new QGroupBox(Qs(title), this);
@@ -33,9 +34,12 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   };
   // Each enabled pair is one choice of two; so is each disabled group.
   QButtonGroup* choice = nullptr;
+  // A radio button reaches to the inner edge of its group (right_edge): this
+  // style's indicator is wider than the one the widths were measured with.
+  int right_edge = 0;
   auto radio = [&](int id, const char* text, int x, int y, int w, int h, bool enabled) {
     auto* button = new QRadioButton(Qs(text), this);
-    button->setGeometry(du.ToPixels(x, y, w, h));
+    button->setGeometry(du.ToPixels(x, y, std::max(w, right_edge - x), h));
     button->setEnabled(enabled);
     button->setAutoExclusive(false);
     choice->addButton(button, id);
@@ -55,9 +59,11 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   group(ui_texts::kListGroup, 5, 45, 210, 35, true);
 
   choice = new QButtonGroup(this);
+  right_edge = 148;
   radio(IDC_FILTER_LISTS, ui_texts::kFilterLists, 10, 15, 75, 10, true);
   radio(IDC_FILTER_DATA, ui_texts::kFilterData, 10, 25, 75, 10, true);
   choice = new QButtonGroup(this);
+  right_edge = 213;
   radio(IDC_DATE_ALWAYS, ui_texts::kDateAlways, 10, 95, 115, 10, false);
   radio(IDC_DATE_NEWER, ui_texts::kDateNewer, 10, 105, 193, 10, false);
   radio(IDC_DATE_DIFFERENT, ui_texts::kDateDifferent, 10, 115, 200, 10, false);

@@ -457,6 +457,23 @@ class WindowTest : public QObject {
     QCOMPARE(W().windowTitle(), U("Kartownik stron WWW"));
   }
 
+  // The bars take the whole count, past the 16 bits of old progress bars,
+  // and bring a position outside the range into it.
+  void progressTakesTheWholeCount() {
+    OpenWindow();
+    W().SetProgressRange(IDC_FILE_PROGRESS, 100000);
+    W().SetProgressPos(IDC_FILE_PROGRESS, 70000);
+    QCOMPARE(Bar(IDC_FILE_PROGRESS)->maximum(), 100000);
+    QCOMPARE(Bar(IDC_FILE_PROGRESS)->value(), 70000);
+    W().SetProgressRange(IDC_FILE_PROGRESS, 10);
+    QCOMPARE(Bar(IDC_FILE_PROGRESS)->value(), 10);
+    // An empty range shows an empty bar, not a busy one.
+    W().SetProgressRange(IDC_LIST_PROGRESS, 0);
+    W().SetProgressPos(IDC_LIST_PROGRESS, 0);
+    QVERIFY(Bar(IDC_LIST_PROGRESS)->maximum() > Bar(IDC_LIST_PROGRESS)->minimum());
+    QCOMPARE(Bar(IDC_LIST_PROGRESS)->value(), 0);
+  }
+
   void saveList() {
     const QString tpl = Write("t.twz", "Opis: strona\r\n");
     const QString a = Write("a.tda", "");
