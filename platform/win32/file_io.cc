@@ -52,10 +52,15 @@ bool ProbeTarget(const std::string& target, bool& exists) {
   return dir_attributes != INVALID_FILE_ATTRIBUTES && (dir_attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A path with a NUL byte (from a damaged list file, say) names no file: the
+// system would see only its part before the NUL, which is another file.
+bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
+  if (NamesNoFile(path)) return false;
   HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -112,6 +117,7 @@ bool AtomicFile::Open(const std::string& path) {
   Discard();
   failed_ = false;
   path_ = path;
+  if (NamesNoFile(path)) return false;
   bool exists;
   if (!ProbeTarget(path_, exists)) return false;
   const std::string dir = FolderOf(path_);
