@@ -5,9 +5,12 @@
 // and the macro file. Inputs naming anything outside the scratch folder (a
 // "/" or "\") are skipped, so that a run writes nowhere else. After the run:
 // the title is the one from before, no temporary file is left, and every
-// message is one of the run's.
+// message is one of the run's. Then an ordinary run of the five files as data
+// files, with every option ticked, must give the pages that the reference
+// merge and macro commands give.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "core/control_ids.h"
 #include "core/kartownik_core.h"
+#include "core/template_merge.h"
 #include "fuzz/scratch_file.h"
+#include "platform/text_stream.h"
 #include "tests/fakes/recording_window.h"
+#include "tests/reference/reference_merge.h"
 
 namespace {
 
@@ -30,6 +37,24 @@ void Check(bool ok, const std::string& what) {
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Slurp(const std::string& path) {
+  std::string bytes;
+  kartownik::ReadFileBytes(path, bytes);
+  return bytes;
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -55,6 +80,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     from = at + 7;
   }
 
+  // Pages that grow without bound are the user's choice, not a fault: many
+  // tags each inserting a long block, commands that each multiply the page,
+  // pages read back as data files of later pages. Such inputs are skipped.
+  std::size_t largest = 0, tags = 0;
+  for (const char* name : kNames) {
+    const std::string bytes = Slurp(name);
+    largest = std::max(largest, bytes.size());
+    tags = std::max(tags, Count(bytes, "<<<"));
+  }
+  if (tags * largest > (1u << 20) || input.find("html") != std::string::npos) return 0;
+  const std::string macro_text = reference::Fold(Slurp("m.makro"));
+  std::vector<reference::Macro> macros;
+  for (const char* section : {"EMAIL", "ISO2", "ISO1", "NBSP"}) reference::LoadSection(macro_text, section, macros);
+  double growth = 1;
+  for (const reference::Macro& m : macros) {
+    growth *= std::max<double>(1.0, static_cast<double>(m.replacement.size()) / static_cast<double>(m.search.size()));
+  }
+  if (growth > 16) return 0;
+
   RecordingWindow window;
   KartownikCore core(window);
   core.m_strMacroFile = "m.makro";
@@ -75,6 +119,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.caption == "Uwaga!") {
       Check(m.text.rfind("Nie mo", 0) == 0, "an unknown warning: " + m.text);
     }
+  }
+
+  // The five files as the data files of one ordinary run, all options ticked.
+  const std::string date = FormatDateStamp();
+  const std::string template_text = reference::Fold(Slurp("t.twz"));
+  std::vector<std::pair<std::string, std::string>> expected;  // page name, bytes
+  for (const char* name : kNames) {
+    std::string page = reference::Merge(template_text, reference::Fold(Slurp(name)), date);
+    if (!reference::ApplyBounded(macros, page, 1 << 20)) return 0;
+    expected.emplace_back(MakeOutputName(name), WithCrLf(page));
+  }
+  RecordingWindow plain_window;
+  KartownikCore plain(plain_window);
+  plain.m_strMacroFile = "m.makro";
+  plain.m_strTemplatePath = "t.twz";
+  plain.m_build.jobs = core.m_build.jobs;
+  for (const int box : {IDC_OPT_EMAIL, IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP}) plain_window.SetCheckState(box, true);
+  plain.AddDataFiles({std::begin(kNames), std::end(kNames)});
+  plain.ConvertList();
+  Check(plain_window.messages.empty(), "the ordinary run showed a message");
+  for (const auto& [name, bytes] : expected) {
+    Check(Slurp(name) == bytes, name + " differs from the reference");
   }
   return 0;
 }
