@@ -7,7 +7,8 @@
 // the title is the one from before, no temporary file is left, and every
 // message is one of the run's. Then an ordinary run of the five files as data
 // files, with every option ticked, must give the pages that the reference
-// merge and macro commands give.
+// merge and macro commands give, and so must a list of lists whose two lists
+// tick options of their own.
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(plain_window.messages.empty(), "the ordinary run showed a message");
   for (const auto& [name, bytes] : expected) {
     Check(Slurp(name) == bytes, name + " differs from the reference");
+  }
+
+  // A list of lists whose two lists tick options of their own: each list's
+  // pages get the commands of its own options, loaded in the order EMAIL,
+  // ISO2, ISO1, NBSP whatever the order of its option lines.
+  const char* const kWords[] = {"NBSP", "ISO1", "ISO2", "EMAIL"};  // listed in reverse
+  const char* const kSections[] = {"EMAIL", "ISO2", "ISO1", "NBSP"};
+  struct List {
+    const char* name;
+    std::vector<std::string> data;
+    unsigned options;  // bit i: kSections[i]
+  };
+  const List lists[] = {{"l2.tls", {"a.tda", "t.twz"}, static_cast<unsigned>(size % 16)},
+                        {"l3.tls", {"m.makro", "l.tls"}, static_cast<unsigned>(size / 16 % 16)}};
+  std::vector<std::pair<std::string, std::string>> expected_lists;
+  for (const List& list : lists) {
+    std::string text = "-t.twz\r\nnazwa\r\n";
+    for (const char* word : kWords) {
+      for (int i = 0; i < 4; ++i) {
+        if ((list.options >> i & 1) && std::string(kSections[i]) == word) text += std::string("$") + word + "\r\n";
+      }
+    }
+    for (const std::string& d : list.data) text += d + "\r\n";
+    fuzz::ScratchFile::Write(list.name, text);
+    std::vector<reference::Macro> own;
+    for (int i = 0; i < 4; ++i) {
+      if (list.options >> i & 1) reference::LoadSection(macro_text, kSections[i], own);
+    }
+    for (const std::string& d : list.data) {
+      std::string page = reference::Merge(template_text, reference::Fold(Slurp(d)), date);
+      if (!reference::ApplyBounded(own, page, 1 << 20)) return 0;
+      expected_lists.emplace_back(MakeOutputName(d), WithCrLf(page));
+    }
+  }
+  fuzz::ScratchFile::Write("lists.tls", "+\r\nl2.tls\r\nl3.tls\r\n");
+  RecordingWindow lists_window;
+  KartownikCore lists_core(lists_window);
+  lists_core.m_strMacroFile = "m.makro";
+  lists_core.m_build.jobs = core.m_build.jobs;
+  lists_core.LoadListFile("lists.tls");
+  lists_core.OnConvert();
+  Check(lists_window.messages.size() == 1 && lists_window.messages[0].caption == "Sukces!",
+        "the list-of-lists run showed another message");
+  for (const auto& [name, bytes] : expected_lists) {
+    Check(Slurp(name) == bytes, name + " of the list of lists differs from the reference");
   }
   return 0;
 }
