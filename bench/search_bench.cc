@@ -1,0 +1,131 @@
+// Substring searches for the macro commands and the merge's "<<<" and ">>>",
+// over real page text: the standard string find, glibc's memmem, the
+// standard Boyer-Moore-Horspool searcher and FindBytes (what the core uses).
+//
+// Each run finds every occurrence from left to right without overlaps, as
+// ApplyMacros does, and reports bytes of page searched per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bench/bench_pages.h"
+#include "core/byte_search.h"
+
+namespace kartownik::bench {
+namespace {
+
+const std::string& Page() {
+  static const std::string page = MakeSitePage().merged;
+  return page;
+}
+
+// Every search returns the position of the first hit at or after from, or npos.
+std::size_t WithFind(std::string_view hay, std::string_view needle, std::size_t from) {
+  return hay.find(needle, from);
+}
+
+std::size_t WithMemmem(std::string_view hay, std::string_view needle, std::size_t from) {
+  const void* hit = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data())
+             : std::string_view::npos;
+}
+
+// A candidate: memchr for the needle's first byte that is not a blank (blanks
+// are the most frequent bytes of page text), then a compare around it.
+std::size_t WithSkipBlank(std::string_view hay, std::string_view needle, std::size_t from) {
+  std::size_t k = 0;
+  while (k + 1 < needle.size() && (needle[k] == ' ' || needle[k] == '\n')) ++k;
+  const char key = needle[k];
+  std::size_t at = from + k;  // where the key byte of a hit at from would stand
+  const std::size_t last = hay.size() - (needle.size() - k);  // last place for the key
+  if (from > hay.size() || needle.size() > hay.size() - from) return std::string_view::npos;
+  while (at <= last) {
+    const void* p = std::memchr(hay.data() + at, key, last - at + 1);
+    if (p == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(p) - hay.data());
+    if (std::memcmp(hay.data() + at - k, needle.data(), needle.size()) == 0) return at - k;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
+template <typename Search>
+void CountAll(benchmark::State& state, std::string_view needle, Search search) {
+  const std::string_view hay = Page();
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    std::size_t at = search(hay, needle, 0);
+    while (at != std::string_view::npos) {
+      ++hits;
+      at = search(hay, needle, at + needle.size());
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hay.size()));
+}
+
+// The searcher is built once per page and command, as ApplyMacros would.
+void CountAllHorspool(benchmark::State& state, std::string_view needle) {
+  const std::string_view hay = Page();
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    auto from = hay.begin();
+    for (;;) {
+      const auto [first, last] = searcher(from, hay.end());
+      if (first == hay.end()) break;
+      ++hits;
+      from = last;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hay.size()));
+}
+
+struct Needle {
+  const char* name;
+  std::string text;
+};
+
+const Needle kNeedles[] = {
+    {"space_w_space", " w "},  // the most frequent one-letter word
+    {"space_z_space", " z "},
+    {"space_U_space", " U "},  // rare
+    {"at", "@"},
+    {"a_ogonek", "\xB9"},      // Windows-1250 letter of the ISO2 section
+    {"open_tag", "<<<"},       // the merge's markers
+    {"close_tag", ">>>"},
+    {"nbsp_entity", "w&nbsp;"},
+};
+
+int Register() {
+  for (const Needle& n : kNeedles) {
+    const std::string needle = n.text;
+    const std::string suffix = std::string("/") + n.name;
+    benchmark::RegisterBenchmark(("Search/string_find" + suffix).c_str(),
+                                 [needle](benchmark::State& s) { CountAll(s, needle, WithFind); });
+    benchmark::RegisterBenchmark(("Search/memmem" + suffix).c_str(),
+                                 [needle](benchmark::State& s) { CountAll(s, needle, WithMemmem); });
+    benchmark::RegisterBenchmark(("Search/horspool" + suffix).c_str(),
+                                 [needle](benchmark::State& s) { CountAllHorspool(s, needle); });
+    benchmark::RegisterBenchmark(("Search/skip_blank" + suffix).c_str(),
+                                 [needle](benchmark::State& s) { CountAll(s, needle, WithSkipBlank); });
+    benchmark::RegisterBenchmark(("Search/FindBytes" + suffix).c_str(),
+                                 [needle](benchmark::State& s) { CountAll(s, needle, FindBytes); });
+  }
+  return 0;
+}
+
+const int kRegistered = Register();
+
+}  // namespace
+}  // namespace kartownik::bench
+
+BENCHMARK_MAIN();
