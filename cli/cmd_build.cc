@@ -1,7 +1,9 @@
 // kartownik-cli build: what Add files followed by Convert does in the window.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
@@ -17,12 +19,36 @@ struct BuildArgs {
   std::vector<std::string> options;
   std::vector<std::string> files;
   bool quiet = false;
+  int jobs = 0;  // 0: one per processor
+  bool changed_only = false;
+  bool dry_run = false;
 };
 
+int DefaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
 int RunBuild(const BuildArgs& args) {
+  const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
   KartownikCore core(window);
   core.ReadSettings();
+  core.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
+  core.m_build.changed_only = args.changed_only;
+  core.m_build.dry_run = args.dry_run;
+  if (args.dry_run) {
+    core.m_build.on_page = [&window](const std::string&, const std::string& page, PageStatus status,
+                                     PageReason reason) {
+      if (status != PageStatus::kWouldWrite && status != PageStatus::kUpToDate) return;
+      window.EndProgress();
+      if (status == PageStatus::kUpToDate) {
+        std::printf("%s: aktualna\n", page.c_str());
+      } else {
+        std::printf("%s: do zapisania (%s)\n", page.c_str(), PageReasonText(reason));
+      }
+    };
+  }
   if (!core.AddFiles(args.files)) return 2;  // the list file cannot be read
   if (!args.template_path.empty()) {
     std::error_code ec;
@@ -36,6 +62,14 @@ int RunBuild(const BuildArgs& args) {
   }
   core.OnConvert();
   window.EndProgress();
+  if (!args.quiet) {
+    const RunReport& run = core.LastRun();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%s: %zu, aktualnych: %zu, pominiętych: %zu, czas: %.2f s\n",
+                 args.dry_run ? "Do zapisania stron" : "Zapisano stron", run.pages_written,
+                 run.up_to_date, run.skipped, seconds);
+  }
   return window.ExitStatus();
 }
 
@@ -55,7 +89,17 @@ Command AddBuildCommand(CLI::App& parent) {
                   "Zaznacza opcję EMAIL, ISO2, ISO1 lub NBSP (można powtarzać)")
       ->check(CLI::IsMember(OptionWords()))
       ->type_name("NAZWA");
-  app->add_flag("-q,--quiet", args->quiet, "Bez wiersza postępu");
+  app->add_flag("-q,--quiet", args->quiet, "Bez wiersza postępu i podsumowania");
+  app->add_option("-j,--jobs", args->jobs,
+                  "Liczba wątków przygotowujących strony (domyślnie: liczba procesorów);\n"
+                  "wynik, komunikaty i ich kolejność są takie jak przy --jobs 1")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  app->add_flag("--changed-only", args->changed_only,
+                "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
+                "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
+  app->add_flag("-n,--dry-run", args->dry_run,
+                "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
   app->add_option("FILE", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
   return {app, [args] { return RunBuild(*args); }};
 }

@@ -7,6 +7,45 @@
 
 namespace kartownik {
 
+SharedInputs KartownikCore::InputsFor(const std::string& template_path,
+                                      const std::string& list_path) const {
+  SharedInputs inputs;
+  if (!m_build.changed_only) return inputs;
+  FileModTime(template_path, inputs.template_time);
+  for (int box : {IDC_OPT_EMAIL, IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP}) {
+    if (m_window.CheckState(box)) {
+      FileModTime(m_strMacroFile, inputs.macro_time);
+      break;
+    }
+  }
+  if (!list_path.empty()) FileModTime(list_path, inputs.list_time);
+  return inputs;
+}
+
+bool KartownikCore::CountPage(const PageJob& job, PageOutcome& outcome) {
+  if (outcome.status == PageStatus::kWritten && !outcome.file.Commit()) {
+    outcome.status = PageStatus::kCannotWrite;
+  }
+  if (m_build.on_page) m_build.on_page(job.data_path, job.output_name, outcome.status, outcome.reason);
+  switch (outcome.status) {
+    case PageStatus::kWritten:
+    case PageStatus::kWouldWrite:
+      ++m_report.pages_written;
+      return true;
+    case PageStatus::kUpToDate:
+      ++m_report.up_to_date;
+      return true;
+    case PageStatus::kNoData:
+      ++m_report.skipped;
+      return true;
+    case PageStatus::kCannotOpen:
+    case PageStatus::kCannotWrite:
+      m_report.stopped = true;
+      return false;
+  }
+  return true;
+}
+
 void KartownikCore::ConvertList() {
   m_report = RunReport{};
   LoadTickedMacros();
@@ -26,30 +65,36 @@ void KartownikCore::ConvertList() {
   m_window.SetProgressRange(IDC_LIST_PROGRESS, 1);
   m_window.SetProgressRange(IDC_FILE_PROGRESS, n);
 
-  PageBuilder builder(program, m_macros, m_nMaxPageSize);
-  for (int i = n - 1; i >= 0; --i) {
-    m_window.SetProgressPos(IDC_FILE_PROGRESS, n - 1 - i);
-    const std::string entry = m_window.EntryText(i);
-    const std::string output = MakeOutputName(entry);
-    const PageStatus status = BuildPage(builder, entry, output);
-    if (status == PageStatus::kCannotOpen || status == PageStatus::kCannotWrite) {
-      // The run stops here: this entry and those before it stay in the list,
-      // and the page on disk is as it was.
-      const char* opening =
-          status == PageStatus::kCannotOpen ? texts::kCannotOpenHtml : texts::kCannotWriteHtml;
-      m_window.MessageBox(opening + output + texts::kEndStop, texts::kCaptionWarning);
-      m_window.SetTitle(saved_title);
-      m_report.stopped = true;
-      return;
-    }
-    if (status == PageStatus::kNoData) {
-      m_window.MessageBox(texts::kCannotOpenData + entry + texts::kEndSkip, texts::kCaptionWarning);
-      ++m_report.skipped;
-    } else {
-      ++m_report.pages_written;
-    }
-    if (m_bClearAfter != 0) m_window.RemoveEntry(i);
+  // Job k is entry n-1-k: the last entry first.
+  std::vector<PageJob> jobs(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    PageJob& job = jobs[static_cast<std::size_t>(k)];
+    job.data_path = m_window.EntryText(n - 1 - k);
+    job.output_name = MakeOutputName(job.data_path);
   }
+  RunPages(
+      jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(m_strTemplatePath, m_strListFile),
+      [&](std::size_t k) { m_window.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
+      [&](std::size_t k, PageOutcome& outcome) {
+        const PageJob& job = jobs[k];
+        if (!CountPage(job, outcome)) {
+          // The run stops here: this entry and those before it stay in the
+          // list, and the page on disk is as it was.
+          const char* opening = outcome.status == PageStatus::kCannotOpen
+                                    ? texts::kCannotOpenHtml
+                                    : texts::kCannotWriteHtml;
+          m_window.MessageBox(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
+          m_window.SetTitle(saved_title);
+          return false;
+        }
+        if (outcome.status == PageStatus::kNoData) {
+          m_window.MessageBox(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
+                              texts::kCaptionWarning);
+        }
+        if (m_bClearAfter != 0) m_window.RemoveEntry(n - 1 - static_cast<int>(k));
+        return true;
+      });
+  if (m_report.stopped) return;
 
   m_window.SetProgressPos(IDC_LIST_PROGRESS, 1);
   m_window.SetProgressPos(IDC_FILE_PROGRESS, n);

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "core/macros.h"
+#include "core/page_builder.h"
 #include "core/window_ops.h"
 
 namespace kartownik {
 
 /// What the last conversion run did, for summaries.
 struct RunReport {
-  std::size_t pages_written = 0;
-  std::size_t skipped = 0;    ///< data files that could not be opened
-  bool stopped = false;       ///< ended by a "Przerywam działanie" message
+  std::size_t pages_written = 0;  ///< written, or in a dry run to be written
+  std::size_t up_to_date = 0;     ///< changed-only: pages left as they were
+  std::size_t skipped = 0;        ///< data files that could not be opened
+  bool stopped = false;           ///< ended by a "Przerywam działanie" message
 };
 
 class KartownikCore {
@@ -42,6 +44,8 @@ class KartownikCore {
 
   std::string m_strMacroFile;      ///< the macro file
   std::string m_strSettingsFile;   ///< the settings file
+  std::string m_strListFile;       ///< the list file loaded last, an input of its pages
+  BuildOptions m_build;            ///< threads, changed-only and dry runs
 
   // Conversion runs.
   /// Convert: the list-of-lists run in list-of-lists mode, else the ordinary run.
@@ -93,6 +97,10 @@ class KartownikCore {
   void OnInvertSelection();
 
  private:
+  /// Handles one page's outcome as a run does; false when the run stops.
+  bool CountPage(const PageJob& job, PageOutcome& outcome);
+  SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
+
   WindowOps& m_window;
   RunReport m_report;
 };

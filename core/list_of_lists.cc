@@ -10,6 +10,7 @@
 #include "core/control_ids.h"
 #include "core/kartownik_core.h"
 #include "core/page_builder.h"
+#include "platform/text_stream.h"
 #include "core/texts.h"
 #include "files/list_file.h"
 #include "files/read_line.h"
@@ -27,6 +28,7 @@ void KartownikCore::ConvertListOfLists() {
     m_window.SetTitle(saved_title);
     m_report.stopped = true;
   };
+
 
   int last_m = -1;
   std::string line;
@@ -79,33 +81,40 @@ void KartownikCore::ConvertListOfLists() {
       return;
     }
     const TemplateProgram program(template_stream.Text());
-    PageBuilder builder(program, m_macros, m_nMaxPageSize);
+
+    // The data lines in file order; option lines between them are passed over.
+    std::vector<PageJob> jobs(static_cast<std::size_t>(m));
+    for (PageJob& job : jobs) {
+      bool ended_by_lf = ReadLine(list, line);
+      while (ended_by_lf && !line.empty() && line[0] == '$') ended_by_lf = ReadLine(list, line);
+      job.data_path = line;
+      job.output_name = MakeOutputName(line);
+    }
 
     m_window.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
     m_window.SetProgressRange(IDC_FILE_PROGRESS, m);
-    for (int k = 0; k < m; ++k) {
-      m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
-      m_window.SetProgressPos(IDC_FILE_PROGRESS, k);
-      bool ended_by_lf = ReadLine(list, line);
-      while (ended_by_lf && !line.empty() && line[0] == '$') ended_by_lf = ReadLine(list, line);
-      const std::string output = MakeOutputName(line);
-      const PageStatus status = BuildPage(builder, line, output);
-      if (status == PageStatus::kCannotOpen) {
-        stop(texts::kCannotOpenHtmlLower + output + texts::kEndStop);
-        return;
-      }
-      if (status == PageStatus::kCannotWrite) {
-        stop(texts::kCannotWriteHtmlLower + output + texts::kEndStop);
-        return;
-      }
-      if (status == PageStatus::kNoData) {
-        m_window.MessageBox(texts::kCannotOpenData + line + texts::kEndSkipThis,
-                            texts::kCaptionWarning);
-        ++m_report.skipped;
-      } else {
-        ++m_report.pages_written;
-      }
-    }
+    RunPages(
+        jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(template_path, list_path),
+        [&](std::size_t k) {
+          m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
+          m_window.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
+        },
+        [&](std::size_t k, PageOutcome& outcome) {
+          const PageJob& job = jobs[k];
+          if (!CountPage(job, outcome)) {
+            const char* opening = outcome.status == PageStatus::kCannotOpen
+                                      ? texts::kCannotOpenHtmlLower
+                                      : texts::kCannotWriteHtmlLower;
+            stop(opening + job.output_name + texts::kEndStop);
+            return false;
+          }
+          if (outcome.status == PageStatus::kNoData) {
+            m_window.MessageBox(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
+                                texts::kCaptionWarning);
+          }
+          return true;
+        });
+    if (m_report.stopped) return;
     m_window.SetProgressPos(IDC_FILE_PROGRESS, m);
     m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
     if (m_bClearAfter != 0) m_window.RemoveEntry(i);

@@ -1,11 +1,18 @@
-// Building one page of a conversion run: read the data file, merge, apply the
-// macro commands, write the page to a temporary file beside its final name.
-// The run then commits it (renames it over the page) or, when it stops,
-// discards it, so a page on disk is always either the old one or the new one.
+// Building the pages of a conversion run: read the data file, merge, apply
+// the macro commands, write the page to a temporary file beside its final
+// name. The run then commits each page in its own order (renames it over the
+// page) or, when it stops, discards it, so a page on disk is always either
+// the old one or the new one, whole.
+//
+// Pages can be prepared on several threads; they are still committed, and
+// everything the window shows happens, in the run's order on the calling
+// thread, so the result is that of a sequential run.
 #ifndef KARTOWNIK_CORE_PAGE_BUILDER_H_
 #define KARTOWNIK_CORE_PAGE_BUILDER_H_
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/macros.h"
 #include "core/template_merge.h"
@@ -17,30 +24,81 @@ enum class PageStatus {
   kWritten,      ///< the page is in the temporary file, ready to commit
   kNoData,       ///< the data file cannot be opened; nothing was created
   kCannotOpen,   ///< the page cannot be opened for writing
-  kCannotWrite,  ///< writing or closing the page failed; nothing is left
+  kCannotWrite,  ///< writing, closing or renaming the page failed
+  kUpToDate,     ///< changed-only: the page is newer than all its inputs
+  kWouldWrite,   ///< dry run: the page would be written
+};
+
+/// Why a page is (or would be) written, for changed-only and dry runs.
+enum class PageReason { kAlways, kNew, kDataChanged, kTemplateChanged, kMacrosChanged,
+                        kListChanged, kUpToDate };
+
+/// A short Polish description of a reason.
+const char* PageReasonText(PageReason reason);
+
+/// How a run decides and writes; the defaults are those of the window.
+struct BuildOptions {
+  int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
+  bool changed_only = false;  ///< write only pages older than an input
+  bool dry_run = false;       ///< write nothing, report what would be written
+  /// Called in the run's order for every page handled (data path, page name,
+  /// status, reason).
+  std::function<void(const std::string&, const std::string&, PageStatus, PageReason)> on_page;
+};
+
+/// The inputs every page of one template shares, by modification time
+/// (nanoseconds; 0 when the input does not take part).
+struct SharedInputs {
+  long long template_time = 0;
+  long long macro_time = 0;
+  long long list_time = 0;
+};
+
+/// One page handled by a run.
+struct PageOutcome {
+  PageStatus status = PageStatus::kNoData;
+  PageReason reason = PageReason::kAlways;
+  AtomicFile file;
 };
 
 class PageBuilder {
  public:
   /// program and macros must outlive the builder. reserve is the page
   /// reservation in bytes; zero or negative reserves nothing.
-  PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve);
+  PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
+              const BuildOptions& options, const SharedInputs& inputs);
 
-  /// Builds the page of data_path into out (opened on output_name).
-  PageStatus Prepare(const std::string& data_path, const std::string& output_name,
-                     AtomicFile& out);
+  /// Prepares the page of data_path, to be committed as output_name.
+  void Prepare(const std::string& data_path, const std::string& output_name, PageOutcome& out);
 
  private:
+  PageReason Decide(const std::string& data_path, const std::string& output_name);
+
   const TemplateProgram& program_;
   const MacroList& macros_;
+  const BuildOptions& options_;
+  SharedInputs inputs_;
   TextStream data_;
   DataIndex index_;
   std::string page_;
 };
 
-/// Prepares and commits one page; kCannotWrite when the commit fails.
-PageStatus BuildPage(PageBuilder& builder, const std::string& data_path,
-                     const std::string& output_name);
+/// One page of a run: its data file and its page.
+struct PageJob {
+  std::string data_path;
+  std::string output_name;
+};
+
+/// Handles the jobs in order. before(k) runs on the calling thread before job
+/// k is handled; handle(k, outcome) runs there in order, after the page was
+/// prepared, and commits it by calling outcome.file.Commit() when it wants
+/// the page (a kWritten page it does not commit is discarded). When handle
+/// returns false the run stops: the pages prepared after it are discarded.
+/// With jobs > 1 the pages are prepared on that many threads, a few ahead.
+void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
+              const MacroList& macros, int reserve, const BuildOptions& options,
+              const SharedInputs& inputs, const std::function<void(std::size_t)>& before,
+              const std::function<bool(std::size_t, PageOutcome&)>& handle);
 
 }  // namespace kartownik
 

@@ -70,6 +70,7 @@ bool KartownikCore::LoadListFile(const std::string& path) {
   }
   if (!line.empty()) m_window.AddEntry(line);
   m_window.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
+  m_strListFile = path;
   return true;
 }
 

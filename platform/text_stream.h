@@ -93,6 +93,8 @@ class AtomicFile {
   AtomicFile() = default;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
+  AtomicFile(AtomicFile&& other) noexcept { *this = std::move(other); }
+  AtomicFile& operator=(AtomicFile&& other) noexcept;
   ~AtomicFile() { Discard(); }
 
   /// Prepares to replace path: fails, as opening it for writing would, when
@@ -103,13 +105,19 @@ class AtomicFile {
   bool WriteText(std::string_view text);
   /// Writes bytes unchanged. False on failure.
   bool WriteBytes(std::string_view bytes);
-  /// Flushes, closes and renames over the target. False on any failure, in
-  /// which case the temporary file is removed and the target is untouched.
+  /// Closes the temporary file, checked; it stays until Commit or Discard.
+  /// False when a write or the close failed (the temporary file is removed).
+  bool Close();
+  /// Closes (when still open) and renames over the target. False on any
+  /// failure, in which case the temporary file is removed and the target is
+  /// untouched.
   bool Commit();
   /// Removes the temporary file, if any.
   void Discard();
 
   bool IsOpen() const { return fd_ >= 0; }
+  /// True from a successful Open until Commit or Discard.
+  bool HasTemp() const { return !temp_path_.empty(); }
   const std::string& TempPath() const { return temp_path_; }
 
  private:
@@ -121,6 +129,15 @@ class AtomicFile {
   std::string temp_path_;
   std::string buffer_;
 };
+
+/// True when path could be opened for writing as a new or replaced regular
+/// file (it is not a folder, its folder exists, permissions allow); nothing
+/// is created or changed.
+bool ProbeWritable(const std::string& path);
+
+/// The modification time of path in nanoseconds since the epoch; false when
+/// it does not exist or cannot be examined.
+bool FileModTime(const std::string& path, long long& nanoseconds);
 
 /// Writes a whole text file atomically (LF as CR LF). False on any failure;
 /// the old file then stays as it was.

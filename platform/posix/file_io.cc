@@ -59,30 +59,79 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   return true;
 }
 
-bool AtomicFile::Open(const std::string& path) {
-  Discard();
-  failed_ = false;
-  path_ = path;
-  // A link is written through, as opening it for writing would: the file it
-  // points at is the one replaced.
+namespace {
+
+// The file that writing path replaces: a link is written through.
+std::string ResolveTarget(const std::string& path) {
   struct stat lst;
   if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) path_ = resolved;
+    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
   }
-  // Refuse what opening the target for writing would refuse (a folder, no
-  // write permission, a missing folder) without touching the target.
-  mode_t mode = 0666;
-  const int probe = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return path;
+}
+
+// Checks what opening target for writing would refuse (a folder, no write
+// permission, a missing folder) without touching it. exists and mode tell
+// about a file already there.
+bool ProbeTarget(const std::string& target, bool& exists, mode_t& mode) {
+  exists = false;
+  mode = 0666;
+  const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (probe >= 0) {
     struct stat st;
     const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
     ::close(probe);
     if (!regular) return false;
+    exists = true;
     mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return false;
+    return true;
   }
+  if (errno != ENOENT) return false;
+  // A new file: its folder must exist and take new files.
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+bool ProbeWritable(const std::string& path) {
+  bool exists;
+  mode_t mode;
+  return ProbeTarget(ResolveTarget(path), exists, mode);
+}
+
+bool FileModTime(const std::string& path, long long& nanoseconds) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  nanoseconds = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    path_ = std::move(other.path_);
+    temp_path_ = std::move(other.temp_path_);
+    buffer_ = std::move(other.buffer_);
+    other.fd_ = -1;
+    other.temp_path_.clear();
+  }
+  return *this;
+}
+
+bool AtomicFile::Open(const std::string& path) {
+  Discard();
+  failed_ = false;
+  path_ = ResolveTarget(path);
+  bool exists;
+  mode_t mode;
+  if (!ProbeTarget(path_, exists, mode)) return false;
   const std::size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -92,7 +141,7 @@ bool AtomicFile::Open(const std::string& path) {
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd_ >= 0) {
       // The umask applies to a new page; an existing page keeps its mode.
-      if (probe >= 0) (void)::fchmod(fd_, mode);
+      if (exists) (void)::fchmod(fd_, mode);
       return true;
     }
     if (errno != EEXIST) break;
@@ -107,16 +156,23 @@ bool AtomicFile::FlushBuffer() {
   return !failed_;
 }
 
-bool AtomicFile::Commit() {
-  if (fd_ < 0) return false;
-  const int fd = fd_;
-  fd_ = -1;
-  bool ok = !failed_;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp_path_.c_str(), path_.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp_path_.c_str());
+bool AtomicFile::Close() {
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) failed_ = true;
   }
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  return !temp_path_.empty();
+}
+
+bool AtomicFile::Commit() {
+  if (!Close()) return false;
+  const bool ok = ::rename(temp_path_.c_str(), path_.c_str()) == 0;
+  if (!ok) ::unlink(temp_path_.c_str());
   temp_path_.clear();
   return ok;
 }

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# kartownik-cli build and settings on a copy of the example site.
+set -u
+cli=$1
+examples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1: expected [$2], got [$3]" >&2
+    fail=1
+  fi
+}
+cp -r "$examples/site" "$examples/etc" "$work/"
+export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
+cd "$work/site"
+
+# The site's list: three pages, no message, exit 0.
+err=$("$cli" build --quiet strona.tls 2>&1 >/dev/null); rc=$?
+check "build rc" 0 "$rc"
+check "build stderr" "" "$err"
+for p in index o-nas kontakt; do
+  [ -s "$p.html" ] || { echo "FAIL: $p.html missing" >&2; fail=1; }
+done
+grep -q 'iso-8859-2' index.html || { echo "FAIL: ISO2 not applied" >&2; fail=1; }
+grep -q '05.03.2002' index.html || { echo "FAIL: date tag" >&2; fail=1; }
+check "CR LF" "$(printf '\r')" "$(head -c 16 index.html | tail -c 1)"
+
+# The list of lists: "Sukces!" on standard output.
+out=$("$cli" build --quiet wszystko.tls 2>/dev/null); rc=$?
+check "lol rc" 0 "$rc"
+check "lol stdout" "Sukces!: Zakończono przetwarzanie listy list" "$out"
+
+# A folder where a page should be: the run stops with 2, other pages untouched.
+cp index.html index.before
+rm -f kontakt.html; mkdir kontakt.html
+err=$("$cli" build --quiet strona.tls 2>&1); rc=$?
+check "stop rc" 2 "$rc"
+check "stop message" "Uwaga!: Nie mogę otworzyć pliku HTML kontakt.html
+Przerywam działanie" "$err"
+cmp -s index.html index.before || { echo "FAIL: index.html changed" >&2; fail=1; }
+check "no temporary file" "" "$(ls -A | grep '\.tmp$' || true)"
+rmdir kontakt.html
+
+# A missing data file is skipped: exit 1.
+err=$("$cli" build --quiet --template szablon.twz index.tda missing.tda 2>&1); rc=$?
+check "skip rc" 1 "$rc"
+check "skip message" "Uwaga!: Nie mogę otworzyć pliku danych missing.tda
+Omijam plik" "$err"
+
+# Missing template: the run's own message, exit 2; unreadable list file: exit 2.
+"$cli" build --quiet index.tda 2>/dev/null; check "no template rc" 2 "$?"
+err=$("$cli" build --quiet none.tls 2>&1); rc=$?
+check "no list rc" 2 "$rc"
+check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy none.tls" "$err"
+"$cli" build --option BAD x.tda 2>/dev/null; check "usage rc" 64 "$?"
+"$cli" build 2>/dev/null; check "no files rc" 64 "$?"
+
+# Settings: defaults without a file, then set and show.
+check "settings defaults" "SIZE=97
+PLIKI=TLS
+DATA=KAZDA
+KATALOGI=ZAPOMNIJ
+LISTA=CZYSC" "$("$cli" settings)"
+"$cli" settings set SIZE=200 PLIKI=TDA DATA=NOWSZA LISTA=ZACHOWAJ; check "set rc" 0 "$?"
+check "settings after set" "SIZE=200
+PLIKI=TDA
+DATA=NOWSZA
+KATALOGI=ZAPOMNIJ
+LISTA=ZACHOWAJ" "$("$cli" settings)"
+check "settings lines" 36 "$(wc -l < "$work/etc/kartownik.conf")"
+check "settings CR LF" 36 "$(grep -c $'\r$' "$work/etc/kartownik.conf")"
+cp "$work/etc/kartownik.conf" conf.before
+"$cli" settings set LISTA=MAYBE 2>/dev/null; check "bad word rc" 64 "$?"
+"$cli" settings set COLOR=RED 2>/dev/null; check "bad key rc" 64 "$?"
+cmp -s "$work/etc/kartownik.conf" conf.before || { echo "FAIL: usage error wrote the file" >&2; fail=1; }
+
+exit $fail

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "run_fixture.h"
+
+namespace kartownik {
+namespace {
+
+class ConvertListTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    WriteCrLf("etc/default.makro",
+              "ISO2\n\"\xb9\" \"\xb1\"\n\"\"\nNBSP\n\" w \" \" w&nbsp;\"\n\"\"\n");
+    core.m_strTemplatePath = WriteCrLf("page.twz", "Opis: strona\n<p><<<1>>></p>\n");
+    for (const char* name : {"a", "b", "c"}) {
+      WriteCrLf(std::string(name) + ".tda", std::string("<<<1>>>") + name + " w \xb9");
+      window.entries.Add(dir.File(std::string(name) + ".tda"));
+    }
+  }
+};
+
+TEST_F(ConvertListTest, ConvertsFromTheLastEntryAndClearsTheList) {
+  window.checks[IDC_OPT_ISO2] = true;
+  window.checks[IDC_OPT_NBSP] = true;
+  core.ConvertList();
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(Page("a.html"), "<p>a w&nbsp;\xb1</p>\n");
+  EXPECT_EQ(ScopedTempDir::Read(dir.File("c.html")), "<p>c w&nbsp;\xb1</p>\r\n");
+  EXPECT_EQ(window.removed, (std::vector<std::string>{dir.File("c.tda"), dir.File("b.tda"),
+                                                      dir.File("a.tda")}));
+  EXPECT_EQ(window.EntryCount(), 0);
+  EXPECT_EQ(window.titles, (std::vector<std::string>{"...Trwa konwersja...", "Kartownik stron WWW"}));
+  std::vector<std::string> progress;
+  for (const auto& line : window.log) {
+    if (line.rfind("range", 0) == 0 || line.rfind("pos", 0) == 0) progress.push_back(line);
+  }
+  EXPECT_EQ(progress, (std::vector<std::string>{"range 1027 1", "range 1028 3", "pos 1028 0",
+                                                "pos 1028 1", "pos 1028 2", "pos 1027 1",
+                                                "pos 1028 3"}));
+  EXPECT_EQ(core.m_macros.size(), 2u);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.html", "a.tda", "b.html", "b.tda", "c.html",
+                                               "c.tda", "etc/default.makro", "page.twz"}));
+}
+
+TEST_F(ConvertListTest, WithoutOptionsPagesAreWrittenAsMerged) {
+  core.m_bClearAfter = 0;
+  core.ConvertList();
+  EXPECT_TRUE(core.m_macros.empty());
+  EXPECT_EQ(Page("b.html"), "<p>b w \xb9</p>\n");
+  EXPECT_EQ(window.EntryCount(), 3) << "entries stay when clearing is off";
+}
+
+TEST_F(ConvertListTest, MissingDataFileIsSkipped) {
+  window.entries.Add(dir.File("b2.tda"));  // sorts between b and c
+  for (int clear : {1, 0}) {
+    window.messages.clear();
+    core.m_bClearAfter = clear;
+    if (window.EntryCount() == 0) {
+      for (const char* name : {"a", "b", "b2", "c"}) window.entries.Add(dir.File(std::string(name) + ".tda"));
+    }
+    core.ConvertList();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Uwaga! Nie mogę otworzyć pliku danych " +
+                                                    dir.File("b2.tda") + "\nOmijam plik"}))
+        << "clear " << clear;
+    EXPECT_FALSE(ScopedTempDir::Exists(dir.File("b2.html")));
+    EXPECT_EQ(window.EntryCount(), clear ? 0 : 4);
+    EXPECT_EQ(Page("a.html"), "<p>a w \xb9</p>\n");
+  }
+}
+
+TEST_F(ConvertListTest, PageThatCannotBeOpenedStopsTheRun) {
+  dir.Write("a.html", "old page");
+  std::filesystem::create_directory(dir.File("b.html"));
+  core.ConvertList();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Uwaga! Nie mogę otworzyć pliku HTML " +
+                                                  dir.File("b.html") + "\nPrzerywam działanie"}));
+  EXPECT_EQ(window.Entries(), (std::vector<std::string>{dir.File("a.tda"), dir.File("b.tda")}));
+  EXPECT_EQ(ScopedTempDir::Read(dir.File("a.html")), "old page");
+  EXPECT_TRUE(ScopedTempDir::Exists(dir.File("c.html")));
+  EXPECT_EQ(window.title, "Kartownik stron WWW");
+  EXPECT_EQ(window.pos[IDC_LIST_PROGRESS], 0) << "the outer bar is only set at the end";
+  EXPECT_EQ(window.pos[IDC_FILE_PROGRESS], 1);
+  EXPECT_TRUE(core.LastRun().stopped);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.html", "a.tda", "b.tda", "c.html", "c.tda",
+                                               "etc/default.makro", "page.twz"}))
+      << "no temporary file is left";
+}
+
+TEST_F(ConvertListTest, TemplateThatCannotBeOpenedEndsTheRunAtOnce) {
+  window.checks[IDC_OPT_ISO2] = true;
+  core.m_strTemplatePath = dir.File("missing.twz");
+  core.ConvertList();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Uwaga! Nie mogę otworzyć pliku wzorca " +
+                                                  dir.File("missing.twz") + "\nPrzerywam działanie"}));
+  EXPECT_TRUE(window.titles.empty());
+  EXPECT_TRUE(window.range.empty());
+  EXPECT_EQ(window.EntryCount(), 3);
+  EXPECT_EQ(core.m_macros.size(), 1u) << "the sections stay loaded";
+}
+
+TEST_F(ConvertListTest, MissingMacroFileWarnsForEachTickedOption) {
+  std::filesystem::remove(dir.File("etc/default.makro"));
+  window.checks[IDC_OPT_ISO2] = true;
+  window.checks[IDC_OPT_EMAIL] = true;
+  core.ConvertList();
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(window.log.front().rfind("message Uwaga! Nie powiodło się", 0), 0u);
+  EXPECT_EQ(Page("a.html"), "<p>a w \xb9</p>\n");
+}
+
+TEST_F(ConvertListTest, EmptyListStillOpensTheTemplate) {
+  window.entries.Clear();
+  core.ConvertList();
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.titles.size(), 2u);
+  EXPECT_EQ(window.range[IDC_LIST_PROGRESS], 1);
+  EXPECT_EQ(window.pos[IDC_LIST_PROGRESS], 1);
+  EXPECT_EQ(window.range[IDC_FILE_PROGRESS], 0);
+  EXPECT_EQ(window.pos[IDC_FILE_PROGRESS], 0);
+}
+
+TEST_F(ConvertListTest, PageIsWrittenWholeWithNulBytesAndReplacesTheOldOne) {
+  dir.Write("a.html", "an old page that is longer than the new one");
+  WriteCrLf("a.tda", std::string("<<<1>>>x\0y\n", 11));
+  core.ConvertList();
+  EXPECT_EQ(ScopedTempDir::Read(dir.File("a.html")), std::string("<p>x\0y\r\n</p>\r\n", 14));
+}
+
+TEST_F(ConvertListTest, PageSizeDoesNotLimitThePage) {
+  for (int size : {0, -5, 1, std::numeric_limits<int>::max()}) {
+    core.m_nMaxPageSize = size;
+    core.m_bClearAfter = 0;
+    core.ConvertList();
+    EXPECT_EQ(Page("c.html"), "<p>c w \xb9</p>\n") << "size " << size;
+  }
+}
+
+TEST(MakeOutputNameTest, DropsThreeCharactersAndAddsHtml) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\strony\\a.tda", "C:\\strony\\a.html"},
+      {"x.TDA", "x.html"},
+      {"notes.data", "notes.dhtml"},
+      {"ab", "html"},
+      {"abc", "html"},
+      {"", "html"},
+  };
+  for (const auto& [entry, name] : cases) EXPECT_EQ(MakeOutputName(entry), name) << entry;
+}
+
+}  // namespace
+}  // namespace kartownik

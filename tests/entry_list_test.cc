@@ -1,0 +1,51 @@
+#include "core/entry_list.h"
+
+#include <gtest/gtest.h>
+
+namespace kartownik {
+namespace {
+
+std::vector<std::string> Texts(const EntryList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Text(i));
+  return out;
+}
+
+TEST(EntryListTest, SortsIgnoringCaseAndPutsNewEqualsLast) {
+  EntryList list;
+  for (const char* t : {"b.tda", "A.tda", "a.tda", "C.tda", "a.TDA", "B.tda"}) list.Add(t);
+  EXPECT_EQ(Texts(list),
+            (std::vector<std::string>{"A.tda", "a.tda", "a.TDA", "b.tda", "B.tda", "C.tda"}));
+  // Added one at a time after reading, the same order results.
+  EntryList one;
+  for (const char* t : {"b.tda", "A.tda", "a.tda", "C.tda", "a.TDA", "B.tda"}) {
+    one.Add(t);
+    (void)one.Text(0);
+  }
+  EXPECT_EQ(Texts(one), Texts(list));
+  list.Add("a.tda");
+  EXPECT_EQ(list.Text(3), "a.tda") << "after the three equal entries";
+}
+
+TEST(EntryListTest, SelectionAndRemoval) {
+  EntryList list;
+  for (const char* t : {"a", "b", "c", "d", "e"}) list.Add(t);
+  list.SetSelected(1, true);
+  list.Remove(0);
+  EXPECT_TRUE(list.Selected(0));
+  EXPECT_EQ(list.Text(0), "b");
+  list.RemoveIndices({0, 2});
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"c", "e"}));
+  list.Remove(7);  // out of range: nothing
+  EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(EntryListTest, CompareIgnoringCase) {
+  EXPECT_EQ(CompareIgnoringCase("ABC", "abc"), 0);
+  EXPECT_LT(CompareIgnoringCase("ab", "abc"), 0);
+  EXPECT_GT(CompareIgnoringCase("b", "A"), 0);
+  EXPECT_LT(CompareIgnoringCase("Z", "\xb9"), 0) << "high bytes sort after ASCII";
+}
+
+}  // namespace
+}  // namespace kartownik

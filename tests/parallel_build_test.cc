@@ -1,0 +1,186 @@
+// Parallel builds give the sequential run's result, and changed-only builds
+// write exactly the pages whose inputs changed.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "run_fixture.h"
+
+namespace kartownik {
+namespace {
+
+class ParallelBuildTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    WriteCrLf("etc/default.makro", "NBSP\n\" w \" \" w&nbsp;\"\n\"\"\n");
+    WriteCrLf("page.twz", "Opis\n<h1><<<1>>></h1><<<2>>>\n");
+  }
+  // A folder of n data files; every seventh is missing, and page number
+  // blocked (if any) cannot be written because a folder stands there.
+  std::vector<std::string> MakeSite(const std::string& sub, int n, int blocked) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < n; ++i) {
+      const std::string name = sub + "/p" + std::to_string(1000 + i) + ".tda";
+      if (i % 7 != 3) {
+        WriteCrLf(name, "<<<1>>>Strona " + std::to_string(i) + " w domu<<<2>>>" +
+                            std::string(static_cast<std::size_t>(i * 13 % 500), 'x'));
+      }
+      if (i == blocked) std::filesystem::create_directories(dir.File(sub + "/p" + std::to_string(1000 + i) + ".html"));
+      entries.push_back(dir.File(name));
+    }
+    return entries;
+  }
+  std::map<std::string, std::string> Disk() {
+    std::map<std::string, std::string> out;
+    for (const auto& f : Files()) out[f] = ScopedTempDir::Read(dir.File(f));
+    return out;
+  }
+  struct Result {
+    std::vector<std::string> log;
+    std::map<std::string, std::string> disk;
+    RunReport report;
+  };
+  Result Run(int jobs, bool list_of_lists, const std::vector<std::string>& entries) {
+    for (const auto& f : Files()) {
+      if (f.size() > 5 && f.substr(f.size() - 5) == ".html") std::filesystem::remove(dir.File(f));
+    }
+    RecordingWindow w;
+    KartownikCore run(w);
+    run.m_strMacroFile = core.m_strMacroFile;
+    run.m_strTemplatePath = dir.File("page.twz");
+    run.m_bListOfLists = list_of_lists ? 1 : 0;
+    run.m_build.jobs = jobs;
+    w.checks[IDC_OPT_NBSP] = true;
+    w.Add(entries);
+    run.OnConvert();
+    return {w.log, Disk(), run.LastRun()};
+  }
+};
+
+TEST_F(ParallelBuildTest, SameResultAsSequential) {
+  const struct {
+    const char* name;
+    int pages;
+    int blocked;  // -1: none
+  } cases[] = {{"skips", 120, -1}, {"stops", 120, 40}, {"stops_at_first", 30, 29}};
+  for (const auto& c : cases) {
+    const std::string sub = c.name;
+    const std::vector<std::string> entries = MakeSite(sub, c.pages, c.blocked);
+    const Result one = Run(1, false, entries);
+    const Result eight = Run(8, false, entries);
+    EXPECT_EQ(one.log, eight.log) << c.name;
+    EXPECT_EQ(one.disk, eight.disk) << c.name;
+    EXPECT_EQ(one.report.pages_written, eight.report.pages_written) << c.name;
+    EXPECT_EQ(one.report.stopped, c.blocked >= 0) << c.name;
+    for (const auto& [file, bytes] : eight.disk) {
+      EXPECT_EQ(file.find(".tmp"), std::string::npos) << c.name << ": " << file;
+    }
+    std::filesystem::remove_all(dir.File(sub));
+  }
+}
+
+TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
+  std::vector<std::string> lists;
+  for (int l = 0; l < 4; ++l) {
+    const std::string sub = "list" + std::to_string(l);
+    const std::vector<std::string> data = MakeSite(sub, 40, l == 1 ? 25 : -1);
+    std::string text = "-" + dir.File("page.twz") + "\nstrona\n" + (l % 2 ? "$NBSP\n" : "");
+    for (const auto& d : data) text += d + "\n";
+    lists.push_back(WriteCrLf(sub + ".tls", text));
+  }
+  const Result one = Run(1, true, lists);
+  const Result eight = Run(8, true, lists);
+  EXPECT_EQ(one.log, eight.log);
+  EXPECT_EQ(one.disk, eight.disk);
+  EXPECT_TRUE(one.report.stopped);
+}
+
+class ChangedOnlyTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    WriteCrLf("etc/default.makro", "NBSP\n\" w \" \" w&nbsp;\"\n\"\"\n");
+    core.m_strTemplatePath = WriteCrLf("page.twz", "Opis\n[<<<1>>>]\n");
+    for (const char* name : {"a", "b", "c"}) WriteCrLf(std::string(name) + ".tda", "<<<1>>>x w y");
+    list = WriteCrLf("site.tls", "-" + core.m_strTemplatePath + "\npage.twz\na.tda\nb.tda\nc.tda\n");
+    core.m_bClearAfter = 0;
+    core.m_build.changed_only = true;
+    core.m_build.on_page = [this](const std::string&, const std::string& page, PageStatus status,
+                                  PageReason reason) {
+      seen.push_back(FileNameOf(page) + " " + std::to_string(static_cast<int>(status)) + " " +
+                     PageReasonText(reason));
+    };
+    window.Add({dir.File("a.tda"), dir.File("b.tda"), dir.File("c.tda")});
+    core.m_strListFile = list;
+    window.checks[IDC_OPT_NBSP] = true;
+    core.ConvertList();
+    seen.clear();
+    Age();
+  }
+  // Moves every file an hour into the past, so that a later change is newer.
+  void Age() {
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& f : Files()) std::filesystem::last_write_time(dir.File(f), past);
+  }
+  void Touch(const std::string& name) {
+    std::filesystem::last_write_time(dir.File(name), std::filesystem::file_time_type::clock::now());
+  }
+  std::vector<std::string> Rebuild() {
+    seen.clear();
+    core.ConvertList();
+    return seen;
+  }
+  std::map<std::string, std::string> Disk() {
+    std::map<std::string, std::string> out;
+    for (const auto& f : Files()) out[f] = ScopedTempDir::Read(dir.File(f));
+    return out;
+  }
+  std::string list;
+  std::vector<std::string> seen;
+};
+
+TEST_F(ChangedOnlyTest, WritesOnlyWhatChanged) {
+  EXPECT_EQ(Rebuild(), (std::vector<std::string>{"c.html 4 aktualna", "b.html 4 aktualna",
+                                                 "a.html 4 aktualna"}));
+  EXPECT_EQ(core.LastRun().up_to_date, 3u);
+  EXPECT_EQ(core.LastRun().pages_written, 0u);
+
+  const struct {
+    const char* name;
+    std::string touched;  // empty: remove b.html
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"data_file", "b.tda", {"c.html 4 aktualna", "b.html 0 zmieniony plik danych", "a.html 4 aktualna"}},
+      {"page_missing", "", {"c.html 4 aktualna", "b.html 0 nowa strona", "a.html 4 aktualna"}},
+      {"template", "page.twz", {"c.html 0 zmieniony wzorzec", "b.html 0 zmieniony wzorzec", "a.html 0 zmieniony wzorzec"}},
+      {"macro_file", "etc/default.makro", {"c.html 0 zmieniony plik makro", "b.html 0 zmieniony plik makro", "a.html 0 zmieniony plik makro"}},
+      {"list_file", "site.tls", {"c.html 0 zmieniona lista", "b.html 0 zmieniona lista", "a.html 0 zmieniona lista"}},
+  };
+  for (const auto& c : cases) {
+    Age();
+    if (c.touched.empty()) {
+      std::filesystem::remove(dir.File("b.html"));
+    } else {
+      Touch(c.touched);
+    }
+    EXPECT_EQ(Rebuild(), c.pages) << c.name;
+  }
+  // Without a ticked option the macro file is no input.
+  Age();
+  window.checks[IDC_OPT_NBSP] = false;
+  Touch("etc/default.makro");
+  EXPECT_EQ(Rebuild().front(), "c.html 4 aktualna");
+}
+
+TEST_F(ChangedOnlyTest, DryRunWritesNothing) {
+  core.m_build.dry_run = true;
+  Touch("a.tda");
+  std::filesystem::remove(dir.File("c.html"));
+  const auto before = Disk();
+  EXPECT_EQ(Rebuild(), (std::vector<std::string>{"c.html 5 nowa strona", "b.html 4 aktualna",
+                                                 "a.html 5 zmieniony plik danych"}));
+  EXPECT_EQ(Disk(), before);
+  EXPECT_EQ(core.LastRun().pages_written, 2u);
+}
+
+}  // namespace
+}  // namespace kartownik

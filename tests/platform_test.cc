@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "fakes/temp_dir.h"
+#include "platform/cp1250.h"
+#include "platform/date.h"
+#include "platform/etc_dir.h"
+#include "platform/text_stream.h"
+
+namespace kartownik {
+namespace {
+
+TEST(TextStreamTest, FoldsOnlyCrLfPairs) {
+  const struct {
+    const char* name;
+    std::string disk;
+    std::string text;
+  } cases[] = {
+      {"crlf", "a\r\nb\r\n", "a\nb\n"},
+      {"lone_cr_stays", "a\rb\r", "a\rb\r"},
+      {"cr_cr_lf", "a\r\r\nb", "a\r\nb"},
+      {"lf_only", "a\nb", "a\nb"},
+      {"empty", "", ""},
+      {"crlf_at_start", "\r\nx", "\nx"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.disk;
+    FoldLineEnds(bytes);
+    EXPECT_EQ(bytes, c.text) << c.name;
+    std::string back;
+    ExpandLineEnds(c.text, back);
+    std::string refolded = back;
+    FoldLineEnds(refolded);
+    EXPECT_EQ(refolded, c.text) << c.name << " (round trip)";
+  }
+}
+
+TEST(TextStreamTest, EveryByteIsTextAndOnlyTheRealEndEndsReading) {
+  ScopedTempDir dir;
+  const std::string bytes = std::string("a\x1a") + '\0' + "\xff\r\nz";
+  const std::string path = dir.Write("f.txt", bytes);
+  TextStream s;
+  ASSERT_TRUE(s.Open(path));
+  std::string read;
+  for (int c = s.Get(); c != kEndOfStream; c = s.Get()) read += static_cast<char>(c);
+  EXPECT_EQ(read, std::string("a\x1a") + '\0' + "\xff\nz");
+  EXPECT_TRUE(s.AtEnd());
+  s.Unget();  // after the end, as ungetc(EOF): nothing is put back
+  EXPECT_EQ(s.Get(), kEndOfStream);
+  s.Rewind();
+  EXPECT_EQ(s.Get(), 'a');
+  s.Unget();
+  EXPECT_EQ(s.Get(), 'a');
+}
+
+TEST(TextStreamTest, OpenFailsForMissingFilesAndFolders) {
+  ScopedTempDir dir;
+  TextStream s;
+  EXPECT_FALSE(s.Open(dir.File("missing")));
+  EXPECT_FALSE(s.Open(dir.path()));
+}
+
+TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
+  ScopedTempDir dir;
+  const std::string page = dir.Write("page.html", "old");
+  ::chmod(page.c_str(), 0640);
+  ASSERT_TRUE(WriteTextFileAtomic(page, std::string("new\nline") + '\0' + "x\n"));
+  EXPECT_EQ(ScopedTempDir::Read(page), std::string("new\r\nline") + '\0' + "x\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "an existing page keeps its mode";
+
+  // A folder standing where the file should be, and a missing folder.
+  std::filesystem::create_directory(dir.File("folder.html"));
+  EXPECT_FALSE(WriteTextFileAtomic(dir.File("folder.html"), "x"));
+  EXPECT_FALSE(WriteTextFileAtomic(dir.File("no/such/page.html"), "x"));
+  // A path that runs through a regular file.
+  EXPECT_FALSE(WriteTextFileAtomic(page + "/x.html", "x"));
+  EXPECT_EQ(ScopedTempDir::Read(page), std::string("new\r\nline") + '\0' + "x\r\n");
+
+  // Discarding leaves nothing behind.
+  {
+    AtomicFile f;
+    ASSERT_TRUE(f.Open(dir.File("other.html")));
+    ASSERT_TRUE(f.WriteText("abc"));
+    EXPECT_TRUE(ScopedTempDir::Exists(f.TempPath()));
+  }
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "page.html and folder.html only";
+}
+
+std::string IconvFromCp1250(unsigned char byte) {
+  iconv_t cd = iconv_open("UTF-8", "CP1250");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
+  char in[1] = {static_cast<char>(byte)};
+  char out[8];
+  char* inp = in;
+  char* outp = out;
+  size_t inleft = 1, outleft = sizeof out;
+  const size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return std::string();
+  return std::string(out, static_cast<size_t>(outp - out));
+}
+
+TEST(Cp1250Test, AgreesWithTheSystemConverter) {
+  if (IconvFromCp1250('a') != "a") GTEST_SKIP() << "no CP1250 converter";
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string expected = IconvFromCp1250(static_cast<unsigned char>(b));
+    if (expected.empty()) continue;  // unassigned in the code page
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(Cp1250ToUtf8(byte), expected) << "byte " << b;
+    EXPECT_EQ(Utf8ToCp1250(expected), byte) << "byte " << b;
+  }
+  EXPECT_EQ(Utf8ToCp1250("zażółć gęślą jaźń"), "za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1");
+  EXPECT_EQ(Utf8ToCp1250("\xe2\x82\xac \xe4\xb8\x80 \xff"), "\x80 ? ?");
+  EXPECT_TRUE(IsValidUtf8("zażółć"));
+  EXPECT_FALSE(IsValidUtf8("za\xbf"));
+  EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
+}
+
+class EnvTest : public ::testing::Test {
+ protected:
+  void Set(const char* name, const char* value) {
+    saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name))
+                                                : std::nullopt);
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~EnvTest() override {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
+  Set("KARTOWNIK_ETC", "/tmp/etc-here");
+  EXPECT_EQ(MacroFilePath(), "/tmp/etc-here/default.makro");
+  EXPECT_EQ(SettingsFilePath(), "/tmp/etc-here/kartownik.conf");
+  Set("KARTOWNIK_ETC", nullptr);
+  Set("XDG_CONFIG_HOME", "/cfg");
+  EXPECT_EQ(EtcDirectory(), "/cfg/kartownik");
+  Set("XDG_CONFIG_HOME", nullptr);
+  Set("HOME", "/home/u");
+  EXPECT_EQ(EtcDirectory(), "/home/u/.config/kartownik");
+}
+
+TEST_F(EnvTest, SourceDateEpochFixesTheDateInUtc) {
+  Set("SOURCE_DATE_EPOCH", "1015372799");  // 2002-03-05 23:59:59 UTC
+  Set("TZ", "Asia/Tokyo");
+  const CalendarDate d = Today();
+  EXPECT_EQ(d.day, 5);
+  EXPECT_EQ(d.month, 3);
+  EXPECT_EQ(d.year, 2002);
+}
+
+}  // namespace
+}  // namespace kartownik
