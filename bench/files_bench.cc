@@ -3,8 +3,7 @@
 // of 100,000 entries.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -90,7 +89,8 @@ class ListWindow : public WindowOps {
 // From the file on disk to a sorted list box, as Add files with one list file.
 void BM_LoadListFile(benchmark::State& state) {
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kartownik-bench-list-" + std::to_string(::getpid()) + ".tls");
+      std::filesystem::temp_directory_path() / ("kartownik-bench-list-" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tls");
   if (!WriteTextFileAtomic(path.string(), ListText(Paths(kLines)))) {
     state.SkipWithError("cannot write the list file");
     return;

@@ -6,7 +6,8 @@
  * writes beside it, under the page's name, a "page" of the same size as the
  * real one: the template's bytes followed by the data file's bytes. Nothing is
  * parsed, merged or replaced, so whatever a build costs beyond this is the
- * cost of its own work.
+ * cost of its own work. In a list of lists the first list's template serves
+ * every page.
  *
  *   kartownik-io-floor [--jobs N] [--rename] LIST.tls
  *

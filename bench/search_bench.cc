@@ -33,25 +33,6 @@ std::size_t WithMemmem(std::string_view hay, std::string_view needle, std::size_
              : std::string_view::npos;
 }
 
-// A candidate: memchr for the needle's first byte that is not a blank (blanks
-// are the most frequent bytes of page text), then a compare around it.
-std::size_t WithSkipBlank(std::string_view hay, std::string_view needle, std::size_t from) {
-  std::size_t k = 0;
-  while (k + 1 < needle.size() && (needle[k] == ' ' || needle[k] == '\n')) ++k;
-  const char key = needle[k];
-  std::size_t at = from + k;  // where the key byte of a hit at from would stand
-  const std::size_t last = hay.size() - (needle.size() - k);  // last place for the key
-  if (from > hay.size() || needle.size() > hay.size() - from) return std::string_view::npos;
-  while (at <= last) {
-    const void* p = std::memchr(hay.data() + at, key, last - at + 1);
-    if (p == nullptr) return std::string_view::npos;
-    at = static_cast<std::size_t>(static_cast<const char*>(p) - hay.data());
-    if (std::memcmp(hay.data() + at - k, needle.data(), needle.size()) == 0) return at - k;
-    ++at;
-  }
-  return std::string_view::npos;
-}
-
 template <typename Search>
 void CountAll(benchmark::State& state, std::string_view needle, Search search) {
   const std::string_view hay = Page();
@@ -115,8 +96,6 @@ int Register() {
                                  [needle](benchmark::State& s) { CountAll(s, needle, WithMemmem); });
     benchmark::RegisterBenchmark(("Search/horspool" + suffix).c_str(),
                                  [needle](benchmark::State& s) { CountAllHorspool(s, needle); });
-    benchmark::RegisterBenchmark(("Search/skip_blank" + suffix).c_str(),
-                                 [needle](benchmark::State& s) { CountAll(s, needle, WithSkipBlank); });
     benchmark::RegisterBenchmark(("Search/FindBytes" + suffix).c_str(),
                                  [needle](benchmark::State& s) { CountAll(s, needle, FindBytes); });
   }
