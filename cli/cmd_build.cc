@@ -77,12 +77,13 @@ int RunBuild(const BuildArgs& args) {
 
 Command AddBuildCommand(CLI::App& parent) {
   auto args = std::make_shared<BuildArgs>();
-  CLI::App* app = parent.add_subcommand(
-      "build",
-      "Buduje strony: jeden plik *.tls jest wczytywany jako lista plików (z wzorcem,\n"
-      "opcjami i znacznikiem listy list), inne pliki są dodawane jako pliki danych.\n"
-      "Strona każdego pliku danych powstaje obok niego (nazwa bez trzech ostatnich\n"
-      "znaków i z \"html\").");
+  CLI::App* app = parent.add_subcommand("build", "Buduje strony z listy plików lub z plików danych");
+  app->footer(
+      "Jeden plik *.tls jest wczytywany jako lista plików (z wzorcem, opcjami i znacznikiem\n"
+      "listy list), inne pliki są dodawane jako pliki danych. Strona każdego pliku danych\n"
+      "powstaje obok niego: nazwa bez trzech ostatnich znaków, z \"html\".\n"
+      "Komunikaty trafiają na standardowe wyjście błędów jako \"Uwaga!: tekst\".\n"
+      "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami, 2 przerwane działanie, 64 błędne wywołanie.");
   app->add_option("--template", args->template_path, "Wzorzec strony (*.twz), jak Wczytaj szablon")
       ->type_name("PLIK");
   app->add_option("--option", args->options,

@@ -61,10 +61,11 @@ int RunMerge(const MergeArgs& args) {
 
 Command AddMergeCommand(CLI::App& parent) {
   auto args = std::make_shared<MergeArgs>();
-  CLI::App* app = parent.add_subcommand(
-      "merge",
-      "Łączy wzorzec z plikiem danych i wypisuje stronę (bajty pliku HTML, z końcami\n"
-      "wierszy CR LF) na standardowe wyjście.");
+  CLI::App* app = parent.add_subcommand("merge", "Wypisuje stronę jednego wzorca i pliku danych");
+  app->footer(
+      "Na standardowe wyjście trafiają dokładnie te bajty, które konwersja zapisałaby do pliku\n"
+      "HTML (z końcami wierszy CR LF). Kody wyjścia: 0, 1 gdy nie wczytano pliku makro,\n"
+      "2 gdy nie można otworzyć wzorca lub pliku danych, 64 błędne wywołanie.");
   app->add_option("--option", args->options,
                   "Polecenia makra z sekcji EMAIL, ISO2, ISO1 lub NBSP (można powtarzać);\n"
                   "stosowane w kolejności EMAIL, ISO2, ISO1, NBSP")

@@ -95,13 +95,11 @@ int RunSettings(const SettingsArgs& args, bool set) {
 
 Command AddSettingsCommand(CLI::App& parent) {
   auto args = std::make_shared<SettingsArgs>();
-  CLI::App* app = parent.add_subcommand(
-      "settings",
-      "Wypisuje ustawienia z pliku kartownik.conf (wiersze SIZE=, PLIKI=, DATA=,\n"
-      "KATALOGI=, LISTA=), a z 'set' zmienia podane i zapisuje cały plik.");
-  CLI::App* set = app->add_subcommand(
-      "set",
-      "Zmienia ustawienia: SIZE=kilobajty, PLIKI=TLS|TDA, DATA=KAZDA|ROZNA|NOWSZA,\n"
+  CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
+  app->footer("Bez polecenia wypisuje wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=.");
+  CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
+  set->footer(
+      "Klucze: SIZE=kilobajty, PLIKI=TLS|TDA, DATA=KAZDA|ROZNA|NOWSZA,\n"
       "KATALOGI=PAMIETAJ|ZAPOMNIJ, LISTA=CZYSC|ZACHOWAJ");
   set->add_option("KEY=WORD", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};

@@ -1,8 +1,14 @@
 #include "cli/console_window.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
 
 #include "core/control_ids.h"
 #include "core/texts.h"
@@ -71,7 +77,9 @@ void ConsoleWindow::MessageBox(const std::string& text, const std::string& capti
     stopped_ = true;
   }
   std::FILE* out = success ? stdout : stderr;
-  std::fprintf(out, "%s: %s\n", caption.c_str(), text.c_str());
+  // Whole, as a path with a NUL byte would otherwise cut the message short.
+  const std::string line = caption + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
 }
 

@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
       "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik).",
       "kartownik-cli"};
   app.require_subcommand(1);
-  app.footer(
-      "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami (pominięty plik, brak pliku makro),\n"
-      "2 przerwane działanie, 64 błędne wywołanie.");
+  app.footer("Pomoc polecenia: kartownik-cli POLECENIE --help");
   std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
                                    AddSettingsCommand(app)};
   try {

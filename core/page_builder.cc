@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -154,16 +155,46 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
   workers.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
 
+  PageBuilder inline_builder(program, macros, reserve, options, inputs);
+  bool sequential = false;  // the workers are stopped; the rest is done here
+  auto stop_workers = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    room.notify_all();
+    for (std::thread& t : workers) {
+      if (t.joinable()) t.join();
+    }
+    for (Slot& slot : slots) slot.outcome.file.Discard();
+  };
   for (std::size_t k = 0; k < n; ++k) {
     before(k);
     PageOutcome outcome;
-    {
+    if (!sequential) {
       std::unique_lock<std::mutex> lock(mutex);
       waiting_for = k;
       slot_ready.wait(lock, [&] { return slots[k % window].ready; });
       waiting_for = n;
       outcome = std::move(slots[k % window].outcome);
       slots[k % window].ready = false;
+    }
+    // A page prepared ahead saw the files as they were before the pages in
+    // front of it were committed. Success cannot depend on that, but a
+    // failure can: a data file that an earlier page is, a full disk that
+    // replaced pages free and pages prepared ahead fill. So a missing data
+    // file is looked for again in its turn, and after a page that cannot be
+    // written the run goes on alone, with nothing prepared ahead, as the
+    // sequential run would.
+    if (!sequential && (outcome.status == PageStatus::kCannotOpen ||
+                        outcome.status == PageStatus::kCannotWrite)) {
+      stop_workers();
+      sequential = true;
+    }
+    if (sequential || outcome.status == PageStatus::kNoData) {
+      outcome.file.Discard();
+      outcome = PageOutcome{};
+      inline_builder.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
     }
     const bool go_on = handle(k, outcome);
     outcome.file.Discard();  // what handle did not commit
@@ -180,7 +211,9 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
     }
     if (wake) room.notify_one();
   }
-  for (std::thread& t : workers) t.join();
+  for (std::thread& t : workers) {
+    if (t.joinable()) t.join();
+  }
   // Pages prepared after a stop are discarded with their slots.
   for (Slot& slot : slots) slot.outcome.file.Discard();
 }

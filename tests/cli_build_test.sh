@@ -57,6 +57,23 @@ check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy none.tls" "$err
 "$cli" build --option BAD x.tda 2>/dev/null; check "usage rc" 64 "$?"
 "$cli" build 2>/dev/null; check "no files rc" 64 "$?"
 
+# Several jobs give the pages of one job; changed-only and dry runs.
+"$cli" build --quiet --jobs 1 strona.tls; cat index.html o-nas.html kontakt.html > one.out
+"$cli" build --quiet --jobs 4 strona.tls; cat index.html o-nas.html kontakt.html > four.out
+cmp -s one.out four.out || { echo "FAIL: --jobs 4 differs from --jobs 1" >&2; fail=1; }
+summary=$("$cli" build --changed-only strona.tls 2>&1 >/dev/null)
+case "$summary" in
+  "Zapisano stron: 0, aktualnych: 3, pominiętych: 0, czas: "*) ;;
+  *) echo "FAIL changed-only summary: [$summary]" >&2; fail=1 ;;
+esac
+rm index.html
+out=$("$cli" build --quiet --changed-only --dry-run strona.tls)
+check "dry run" "o-nas.html: aktualna
+kontakt.html: aktualna
+index.html: do zapisania (nowa strona)" "$out"
+[ -e index.html ] && { echo "FAIL: dry run wrote index.html" >&2; fail=1; }
+"$cli" build --jobs 0 strona.tls 2>/dev/null; check "jobs 0 rc" 64 "$?"
+
 # Settings: defaults without a file, then set and show.
 check "settings defaults" "SIZE=97
 PLIKI=TLS

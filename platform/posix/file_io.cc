@@ -30,10 +30,15 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// A path with a NUL byte (from a damaged list file, say) names no file: the
+// system would see only its part before the NUL, which is another file.
+bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
+  if (NamesNoFile(path)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
@@ -61,14 +66,22 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
 
 namespace {
 
-// The file that writing path replaces: a link is written through.
+// The file that writing path replaces: a link is written through, as opening
+// it for writing would. A dangling link too: the file is then created where it
+// points, or not at all when that folder is missing.
 std::string ResolveTarget(const std::string& path) {
-  struct stat lst;
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat lst;
+    if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) break;
+    const std::string to(link, static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
   }
-  return path;
+  return target;
 }
 
 // Checks what opening target for writing would refuse (a folder, no write
@@ -99,12 +112,14 @@ bool ProbeTarget(const std::string& target, bool& exists, mode_t& mode) {
 }  // namespace
 
 bool ProbeWritable(const std::string& path) {
+  if (NamesNoFile(path)) return false;
   bool exists;
   mode_t mode;
   return ProbeTarget(ResolveTarget(path), exists, mode);
 }
 
 bool FileModTime(const std::string& path, long long& nanoseconds) {
+  if (NamesNoFile(path)) return false;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   nanoseconds = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
@@ -128,6 +143,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 bool AtomicFile::Open(const std::string& path) {
   Discard();
   failed_ = false;
+  if (NamesNoFile(path)) return false;
   path_ = ResolveTarget(path);
   bool exists;
   mode_t mode;

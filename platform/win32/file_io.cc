@@ -1,0 +1,170 @@
+// Windows file access for the text-stream layer. Paths are 8-bit strings in
+// the system's ANSI code page (Windows-1250 on Polish systems), as the
+// program's list files and settings hold them, so the A functions are used.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/text_stream.h"
+
+namespace kartownik {
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    const int n = ::_write(fd, data, chunk);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// What opening target for writing would refuse: a folder, a read-only file,
+// a missing folder.
+bool ProbeTarget(const std::string& target, bool& exists) {
+  exists = false;
+  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+    exists = true;
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) return false;
+  const std::string dir = FolderOf(target);
+  if (dir.empty()) return true;
+  const DWORD dir_attributes = ::GetFileAttributesA(dir.c_str());
+  return dir_attributes != INVALID_FILE_ATTRIBUTES && (dir_attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+    ::CloseHandle(file);
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+    if (!::ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  ::CloseHandle(file);
+  return true;
+}
+
+bool ProbeWritable(const std::string& path) {
+  bool exists;
+  return ProbeTarget(path, exists);
+}
+
+bool FileModTime(const std::string& path, long long& nanoseconds) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  ULARGE_INTEGER t;
+  t.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  t.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  // 100-nanosecond ticks since 1601 to nanoseconds since 1970.
+  nanoseconds = (static_cast<long long>(t.QuadPart) - 116444736000000000LL) * 100;
+  return true;
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    path_ = std::move(other.path_);
+    temp_path_ = std::move(other.temp_path_);
+    buffer_ = std::move(other.buffer_);
+    other.fd_ = -1;
+    other.temp_path_.clear();
+  }
+  return *this;
+}
+
+bool AtomicFile::Open(const std::string& path) {
+  Discard();
+  failed_ = false;
+  path_ = path;
+  bool exists;
+  if (!ProbeTarget(path_, exists)) return false;
+  const std::string dir = FolderOf(path_);
+  const std::string base = path_.substr(dir.size());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path_ = dir + "." + base + "." + std::to_string(::GetCurrentProcessId()) + "-" +
+                 std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
+    fd_ = ::_open(temp_path_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  temp_path_.clear();
+  return false;
+}
+
+bool AtomicFile::FlushBuffer() {
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  buffer_.clear();
+  return !failed_;
+}
+
+bool AtomicFile::Close() {
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::_close(fd) != 0) failed_ = true;
+  }
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  return !temp_path_.empty();
+}
+
+bool AtomicFile::Commit() {
+  if (!Close()) return false;
+  const bool ok = ::MoveFileExA(temp_path_.c_str(), path_.c_str(),
+                                MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!ok) ::DeleteFileA(temp_path_.c_str());
+  temp_path_.clear();
+  return ok;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) {
+    ::_close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    ::DeleteFileA(temp_path_.c_str());
+    temp_path_.clear();
+  }
+}
+
+}  // namespace kartownik

@@ -1,0 +1,187 @@
+/* An LD_PRELOAD library that makes the program's own file writes fail on
+ * demand. It watches only files the program creates (open with O_CREAT), so
+ * standard output, standard error and files read are left alone.
+ *
+ *   KARTOWNIK_FAULT_OP      create | write | close | rename: the operation to fail
+ *   KARTOWNIK_FAULT_AT      which call of it fails, counting from 0 (default 0)
+ *   KARTOWNIK_FAULT_BYTES   writes to created files stop after this many bytes:
+ *                           the write that crosses the limit is cut short, every
+ *                           later one fails with ENOSPC, as on a full disk
+ *   KARTOWNIK_FAULT_SHORT   every write to a created file writes at most this
+ *                           many bytes (short writes that are not errors)
+ *   KARTOWNIK_FAULT_COUNTS  file to which the counts of calls are appended at
+ *                           exit: "create=N write=N close=N rename=N bytes=N"
+ *
+ * A failing close really closes the file, as close does on an I/O error. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+enum { kCreate, kWrite, kClose, kRename, kOps };
+static const char* const kNames[kOps] = {"create", "write", "close", "rename"};
+
+static int g_fail_op = -1;
+static long g_fail_at = 0;
+static long long g_byte_limit = -1;
+static long g_short = 0;
+static long g_calls[kOps];
+static long long g_bytes;
+static unsigned char g_created[4096];
+static int g_ready;
+
+static void Setup(void) {
+  if (g_ready) return;
+  g_ready = 1;
+  const char* op = getenv("KARTOWNIK_FAULT_OP");
+  for (int i = 0; op && i < kOps; ++i) {
+    if (strcmp(op, kNames[i]) == 0) g_fail_op = i;
+  }
+  const char* at = getenv("KARTOWNIK_FAULT_AT");
+  if (at) g_fail_at = atol(at);
+  const char* bytes = getenv("KARTOWNIK_FAULT_BYTES");
+  if (bytes) g_byte_limit = atoll(bytes);
+  const char* s = getenv("KARTOWNIK_FAULT_SHORT");
+  if (s) g_short = atol(s);
+}
+
+/* Counts a call of op; true when this one is to fail. */
+static int Fails(int op) {
+  Setup();
+  return g_calls[op]++ == g_fail_at && g_fail_op == op;
+}
+
+static int Tracked(int fd) { return fd >= 0 && fd < (int)sizeof g_created && g_created[fd]; }
+
+static void Track(int fd, int flags) {
+  if (fd >= 0 && fd < (int)sizeof g_created) g_created[fd] = (flags & O_CREAT) != 0;
+}
+
+#define REAL(name, type) static __typeof__(&name) real_##name; \
+  if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+static int OpenCommon(int dirfd, const char* path, int flags, mode_t mode, int at) {
+  if ((flags & O_CREAT) && Fails(kCreate)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  int fd;
+  if (at) {
+    REAL(openat, int (*)(int, const char*, int, ...));
+    fd = real_openat(dirfd, path, flags, mode);
+  } else {
+    REAL(open, int (*)(const char*, int, ...));
+    fd = real_open(path, flags, mode);
+  }
+  Track(fd, flags);
+  return fd;
+}
+
+static mode_t ModeArg(int flags, va_list ap) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(ap, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return OpenCommon(AT_FDCWD, path, flags, mode, 0);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return OpenCommon(AT_FDCWD, path, flags, mode, 0);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return OpenCommon(dirfd, path, flags, mode, 1);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return OpenCommon(dirfd, path, flags, mode, 1);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  REAL(write, ssize_t (*)(int, const void*, size_t));
+  if (!Tracked(fd)) return real_write(fd, data, size);
+  if (Fails(kWrite)) {
+    errno = EIO;
+    return -1;
+  }
+  if (g_short > 0 && size > (size_t)g_short) size = (size_t)g_short;
+  if (g_byte_limit >= 0) {
+    const long long room = g_byte_limit - g_bytes;
+    if (room <= 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if ((long long)size > room) size = (size_t)room;
+  }
+  const ssize_t n = real_write(fd, data, size);
+  if (n > 0) g_bytes += n;
+  return n;
+}
+
+int close(int fd) {
+  REAL(close, int (*)(int));
+  if (!Tracked(fd)) return real_close(fd);
+  g_created[fd] = 0;
+  const int failing = Fails(kClose);
+  const int result = real_close(fd);
+  if (failing) {
+    errno = EIO;
+    return -1;
+  }
+  return result;
+}
+
+int rename(const char* from, const char* to) {
+  REAL(rename, int (*)(const char*, const char*));
+  if (Fails(kRename)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_rename(from, to);
+}
+
+int renameat(int fromdir, const char* from, int todir, const char* to) {
+  REAL(renameat, int (*)(int, const char*, int, const char*));
+  if (Fails(kRename)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_renameat(fromdir, from, todir, to);
+}
+
+__attribute__((destructor)) static void WriteCounts(void) {
+  const char* path = getenv("KARTOWNIK_FAULT_COUNTS");
+  if (!path) return;
+  REAL(open, int (*)(const char*, int, ...));
+  REAL(write, ssize_t (*)(int, const void*, size_t));
+  REAL(close, int (*)(int));
+  const int fd = real_open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  char line[200];
+  const int n = snprintf(line, sizeof line, "create=%ld write=%ld close=%ld rename=%ld bytes=%lld\n",
+                         g_calls[kCreate], g_calls[kWrite], g_calls[kClose], g_calls[kRename], g_bytes);
+  if (n > 0) (void)!real_write(fd, line, (size_t)n);
+  real_close(fd);
+}

@@ -1,0 +1,101 @@
+// A build of a few thousand pages killed with SIGKILL at random moments:
+// afterwards every page is the one from before that run or the new one,
+// whole. Temporary files that a killed run leaves are allowed and counted.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/temp_dir.h"
+#include "tests/fault/fault_util.h"
+
+namespace kartownik::fault {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPages = 3000;
+
+std::string Name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "p%05d", i);
+  return name;
+}
+
+// Round r's template makes pages "<name> runda r" padded to a few kilobytes.
+std::string Page(int i, int round) {
+  return Name(i) + " runda " + std::to_string(round) + std::string(2000, '.') + "\r\n";
+}
+
+TEST(KillTest, EveryPageIsOldOrNewAndWhole) {
+  ScopedTempDir dir;
+  std::string list = "-t.twz\r\nnazwa\r\n";
+  for (int i = 0; i < kPages; ++i) {
+    WriteBytes(dir.File(Name(i) + ".tda"), "<<<1>>>" + Name(i));
+    WriteBytes(dir.File(Name(i) + ".html"), Page(i, 0));
+    list += Name(i) + ".tda\r\n";
+  }
+  WriteBytes(dir.File("all.tls"), list);
+  fs::create_directories(dir.File("etc"));
+  std::vector<std::string> env = BaseEnv();
+  env.push_back("KARTOWNIK_ETC=etc");
+  const std::vector<std::string> argv = {CliPath(), "build", "-q", "all.tls"};
+
+  auto use_round = [&](int round) {
+    WriteBytes(dir.File("t.twz"), "opis\r\n<<<1>>> runda " + std::to_string(round) + std::string(2000, '.') + "\r\n");
+  };
+  // Round 1 runs to its end and gives the time a whole run takes.
+  use_round(1);
+  const Result full = fault::Run(argv, env, dir.path());
+  ASSERT_EQ(0, full.status) << full.err;
+  std::vector<int> round_of(kPages, 1);
+
+  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> moment(0.0, full.seconds);
+  int leftovers = 0, killed_mid_run = 0;
+  for (int round = 2; round <= 7; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+    use_round(round);
+    const int pid = Start(argv, env, dir.path());
+    std::this_thread::sleep_for(std::chrono::duration<double>(moment(rng)));
+    ::kill(pid, SIGKILL);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    killed_mid_run += WIFSIGNALED(wstatus);
+
+    int new_pages = 0;
+    for (int i = 0; i < kPages; ++i) {
+      const std::string page = ReadBytes(dir.File(Name(i) + ".html"));
+      if (page == Page(i, round)) {
+        round_of[i] = round;
+        ++new_pages;
+      } else if (page != Page(i, round_of[i])) {
+        ADD_FAILURE() << Name(i) << ".html is neither old nor new: " << page.size() << " bytes";
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+        ++leftovers;
+        fs::remove(entry.path());
+      }
+    }
+    std::printf("round %d: %s, %d of %d pages new\n", round, WIFSIGNALED(wstatus) ? "killed" : "ended",
+                new_pages, kPages);
+  }
+  std::printf("%d of 6 runs killed mid-run; %d temporary files left behind\n", killed_mid_run, leftovers);
+  RecordProperty("temporary_files_left", leftovers);
+}
+
+}  // namespace
+}  // namespace kartownik::fault
