@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "bench/corpus.h"
 #include "core/template_merge.h"
@@ -30,6 +31,15 @@ inline SitePage MakeSitePage(std::uint64_t seed = 1, int blocks = 20, std::size_
   const DataIndex index(p.data_text);
   MergeParsed(program, index, p.merged);
   return p;
+}
+
+/// count different pages of the same site (seeds 1..count). Benchmarks cycle
+/// through them: one page measured over and over lets the branch predictor
+/// learn where every search stops, which flatters the searches.
+inline std::vector<SitePage> MakeSitePages(int count) {
+  std::vector<SitePage> pages;
+  for (int i = 1; i <= count; ++i) pages.push_back(MakeSitePage(static_cast<std::uint64_t>(i)));
+  return pages;
 }
 
 }  // namespace kartownik::bench

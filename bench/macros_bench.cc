@@ -45,6 +45,24 @@ void BM_ApplyMacros(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyMacros)->Arg(1)->Arg(7)->Arg(11)->Arg(19)->Arg(37);
 
+// The 11 pairs over 64 different pages in turn (see MakeSitePages).
+void BM_ApplyMacrosPages(benchmark::State& state) {
+  static const std::vector<SitePage> sites = MakeSitePages(64);
+  const MacroList macros = MacroPairs(11);
+  std::string page;
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    page = sites[i].merged;
+    ApplyMacros(macros, page);
+    bytes += sites[i].merged.size();
+    benchmark::DoNotOptimize(page.data());
+    i = (i + 1) % sites.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ApplyMacrosPages);
+
 // One command at a time of the 11, to see which costs most.
 void BM_ApplyOneCommand(benchmark::State& state) {
   const std::string& merged = Site().merged;

@@ -20,6 +20,12 @@ const SitePage& Site() {
   return page;
 }
 
+// 64 pages of one site with one template: about 1.2 MB, in the caches.
+const std::vector<SitePage>& Sites() {
+  static const std::vector<SitePage> pages = MakeSitePages(64);
+  return pages;
+}
+
 // What a build does for each page once the template is parsed: index the
 // data file, merge. Bytes are those of the merged page.
 void BM_MergeSitePage(benchmark::State& state) {
@@ -57,6 +63,31 @@ void BM_MergeAndMacrosSitePage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_MergeAndMacrosSitePage);
+
+// The same over 64 different pages in turn, as a build meets them: the
+// figure to hold against the target of page text a second.
+void BM_MergeAndMacrosSitePages(benchmark::State& state) {
+  const std::vector<SitePage>& sites = Sites();
+  std::vector<TemplateProgram> programs;
+  for (const SitePage& site : sites) programs.emplace_back(site.template_text);
+  const MacroList macros = MacroPairs(11);
+  DataIndex index;
+  std::string page;
+  page.reserve(100000);
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    page.clear();
+    index.Build(sites[i].data_text);
+    MergeParsed(programs[i], index, page);
+    ApplyMacros(macros, page);
+    bytes += page.size();
+    benchmark::DoNotOptimize(page.data());
+    i = (i + 1) % sites.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MergeAndMacrosSitePages);
 
 // Everything a page costs in memory, from the raw bytes of the data file to
 // the bytes written: CR LF folding, index, merge, macros, CR LF expansion.

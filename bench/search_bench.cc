@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <algorithm>
 
 #include "bench/bench_pages.h"
 #include "core/byte_search.h"
@@ -17,9 +19,14 @@
 namespace kartownik::bench {
 namespace {
 
-const std::string& Page() {
-  static const std::string page = MakeSitePage().merged;
-  return page;
+// 64 different pages, searched in turn (see MakeSitePages for why).
+const std::vector<std::string>& Pages() {
+  static const std::vector<std::string> pages = [] {
+    std::vector<std::string> merged;
+    for (SitePage& p : MakeSitePages(64)) merged.push_back(std::move(p.merged));
+    return merged;
+  }();
+  return pages;
 }
 
 // Every search returns the position of the first hit at or after from, or npos.
@@ -35,10 +42,14 @@ std::size_t WithMemmem(std::string_view hay, std::string_view needle, std::size_
 
 template <typename Search>
 void CountAll(benchmark::State& state, std::string_view needle, Search search) {
-  const std::string_view hay = Page();
+  const std::vector<std::string>& pages = Pages();
   std::size_t hits = 0;
+  std::size_t bytes = 0;
+  std::size_t i = 0;
   for (auto _ : state) {
-    hits = 0;
+    const std::string_view hay = pages[i];
+    i = (i + 1) % pages.size();
+    bytes += hay.size();
     std::size_t at = search(hay, needle, 0);
     while (at != std::string_view::npos) {
       ++hits;
@@ -46,16 +57,21 @@ void CountAll(benchmark::State& state, std::string_view needle, Search search) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["hits"] = static_cast<double>(hits);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hay.size()));
+  state.counters["hits_per_page"] =
+      static_cast<double>(hits) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 // The searcher is built once per page and command, as ApplyMacros would.
 void CountAllHorspool(benchmark::State& state, std::string_view needle) {
-  const std::string_view hay = Page();
+  const std::vector<std::string>& pages = Pages();
   std::size_t hits = 0;
+  std::size_t bytes = 0;
+  std::size_t i = 0;
   for (auto _ : state) {
-    hits = 0;
+    const std::string_view hay = pages[i];
+    i = (i + 1) % pages.size();
+    bytes += hay.size();
     const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     auto from = hay.begin();
     for (;;) {
@@ -66,8 +82,9 @@ void CountAllHorspool(benchmark::State& state, std::string_view needle) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["hits"] = static_cast<double>(hits);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hay.size()));
+  state.counters["hits_per_page"] =
+      static_cast<double>(hits) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 struct Needle {
