@@ -1,0 +1,70 @@
+// The window's own texts: control labels, dialog captions, the About box and
+// the system menu, in UTF-8. A "&" marks the mnemonic letter; "&&" shows one "&".
+#ifndef KARTOWNIK_RES_UI_TEXTS_H_
+#define KARTOWNIK_RES_UI_TEXTS_H_
+
+namespace kartownik::ui_texts {
+
+// Main window.
+inline constexpr char kFilesGroup[] = "Pliki do konwersji";
+inline constexpr char kTemplateGroup[] = "Szablon";
+inline constexpr char kTemplateDescription[] = "Tu sie pojawi opis wzorca";
+inline constexpr char kLoadTemplate[] = "&Wczytaj szablon";
+inline constexpr char kConvert[] = "Konwertuj";
+inline constexpr char kAddFiles[] = "&Dodaj pliki";
+inline constexpr char kRemoveSelected[] = "&Usuń zaznaczone";
+inline constexpr char kClearList[] = "Czyść listę";
+inline constexpr char kSelectAll[] = "&Zaznacz Wszystko";
+inline constexpr char kInvertSelection[] = "&Odwróc Zaznaczenie";
+inline constexpr char kSaveList[] = "Zapisz &liste";
+inline constexpr char kSettings[] = "USTAWIENIA";
+inline constexpr char kMore[] = "Więcej >>>";
+inline constexpr char kLess[] = "Mniej <<<";
+inline constexpr char kExtraGroup[] = "Ustawienia dodatkowe";
+inline constexpr char kSaveOptions[] = "Zapisz te ustawienia w pliku listy";
+inline constexpr char kOptIso2[] = "Konwersja do ISO-8859-2";
+inline constexpr char kOptIso1[] = "Konwersja do ISO-8859-1 (usuwanie polskich znakow)";
+inline constexpr char kOptNbsp[] = "Dostawienie &&nbsp; po słowie jednoliterowym";
+inline constexpr char kOptEmail[] = "Zamiana adresów e-mail na postać jan(at)serwer.pl";
+inline constexpr char kOptReplaceFile[] = "Wykonaj podmianę zapisaną w:";
+inline constexpr char kReserved[] = "Jeszcze nie wymyślone";
+
+// File dialogs: the name of each file type and its pattern.
+inline constexpr char kTemplateFiles[] = "Wzorzec strony HTML (*.twz)";
+inline constexpr char kDataFiles[] = "Dane dla wzorca HTML (*.tda)";
+inline constexpr char kListFiles[] = "Lista plików z danymi (*.tls)";
+
+// System menu.
+inline constexpr char kSysMinimise[] = "Mi&nimalizuj";
+inline constexpr char kSysClose[] = "&Zamknij\tAlt+F4";
+inline constexpr char kSysAbout[] = "&About Kartownik...";
+
+// Settings dialog.
+inline constexpr char kSettingsCaption[] = "Ustawienia kartownika";
+inline constexpr char kFilterLists[] = "Pliki list (*.tls)";
+inline constexpr char kFilterData[] = "Pliki danych (*.tda)";
+inline constexpr char kDateAlways[] = "Generuj wszystkie wybrane pliki";
+inline constexpr char kDateNewer[] = "Generuj jeśli data pliku danych jest nowsza niż pliku html";
+inline constexpr char kDateDifferent[] = "Generuj pliki o dacie innej niż data ostatniej generacji";
+inline constexpr char kDirsRemember[] = "Pamiętaj katalogi";
+inline constexpr char kDirsForget[] = "Zapomnij o nich";
+inline constexpr char kOk[] = "OK";
+inline constexpr char kCancel[] = "Cancel";
+inline constexpr char kDefaultFilesGroup[] = "Domyślnie przeszukiwane pliki:";
+inline constexpr char kDateGroup[] = "Sprawdzanie daty ostatniej aktualizacji pliku html";
+inline constexpr char kDirsGroup[] = "Katalogi";
+inline constexpr char kListGroup[] = "Lista plików";
+inline constexpr char kListClear[] = "Po konwersji czyść listę";
+inline constexpr char kListKeep[] = "Po konwersji zachowaj listę";
+
+// About box.
+inline constexpr char kAboutCaption[] = "About Kartownik";
+inline constexpr char kAboutText[] =
+    "Kartownik stron WWW - wersja 1.1.0.0 :)\n"
+    "Program do generacji serwisów WWW\n"
+    "na podstawie plików z danymi i pliku wzorca";
+inline constexpr char kAboutLine[] = "Wydanie dla Qt 6";
+
+}  // namespace kartownik::ui_texts
+
+#endif  // KARTOWNIK_RES_UI_TEXTS_H_

@@ -1,0 +1,39 @@
+// File dialogs and message boxes answered from a script: each file dialog
+// takes the next answer (empty = cancelled), each message is recorded, and a
+// hook may look at the window while a message is shown.
+#ifndef KARTOWNIK_TESTS_UI_SCRIPTED_DIALOGS_H_
+#define KARTOWNIK_TESTS_UI_SCRIPTED_DIALOGS_H_
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+#include "ui/user_dialogs.h"
+
+namespace kartownik {
+
+class ScriptedDialogs : public UserDialogs {
+ public:
+  struct Message {
+    QString text;
+    QString caption;
+  };
+
+  QList<QStringList> answers;         ///< the next file dialogs' choices, in order
+  QList<FileRequest> requests;        ///< every file dialog asked for
+  QList<Message> messages;            ///< every message shown
+  std::function<void()> on_message;   ///< runs while a message is shown
+
+  QStringList ChooseFiles(QWidget*, const FileRequest& request) override {
+    requests.append(request);
+    return answers.isEmpty() ? QStringList() : answers.takeFirst();
+  }
+  void ShowMessage(QWidget*, const QString& text, const QString& caption) override {
+    messages.append({text, caption});
+    if (on_message) on_message();
+  }
+};
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_TESTS_UI_SCRIPTED_DIALOGS_H_

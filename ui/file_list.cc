@@ -1,0 +1,172 @@
+#include "ui/file_list.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "ui/shown_text.h"
+
+namespace kartownik {
+namespace {
+
+// Draws an entry as selected when the model says so; the view itself keeps
+// no selection.
+class SelectionDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(FileListModel::kSelectedRole).toBool()) {
+      option->state |= QStyle::State_Selected;
+    } else {
+      option->state &= ~QStyle::State_Selected;
+    }
+  }
+};
+
+// A batch of removals larger than this resets the views instead of telling
+// them row by row.
+constexpr std::size_t kRowByRowRemovals = 32;
+
+}  // namespace
+
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : m_entries.Count();
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !m_entries.Valid(index.row())) return {};
+  if (role == Qt::DisplayRole) return PathText(m_entries.Text(index.row()));
+  if (role == kSelectedRole) return m_entries.Selected(index.row());
+  return {};
+}
+
+int FileListModel::Count() { return m_entries.Count(); }
+
+const std::string& FileListModel::Text(int index) {
+  Settle();
+  return m_entries.Text(index);
+}
+
+bool FileListModel::Selected(int index) {
+  Settle();
+  return m_entries.Selected(index);
+}
+
+void FileListModel::SetSelected(int index, bool selected) {
+  Settle();
+  if (!m_entries.Valid(index) || m_entries.Selected(index) == selected) return;
+  m_entries.SetSelected(index, selected);
+  if (m_dirtyFirst < 0 || index < m_dirtyFirst) m_dirtyFirst = index;
+  if (index > m_dirtyLast) m_dirtyLast = index;
+  QueueSettle();
+}
+
+void FileListModel::Toggle(int index) {
+  Settle();
+  if (!m_entries.Valid(index)) return;
+  SetSelected(index, !m_entries.Selected(index));
+  Settle();
+}
+
+void FileListModel::Add(std::string text) {
+  if (!m_adding) {
+    Settle();
+    beginResetModel();
+    m_adding = true;
+    QueueSettle();
+  }
+  m_entries.Add(std::move(text));
+}
+
+void FileListModel::Remove(int index) {
+  Settle();
+  if (!m_entries.Valid(index)) return;
+  beginRemoveRows(QModelIndex(), index, index);
+  m_entries.Remove(index);
+  endRemoveRows();
+}
+
+void FileListModel::RemoveIndices(const std::vector<int>& ascending) {
+  Settle();
+  if (ascending.empty()) return;
+  if (ascending.size() <= kRowByRowRemovals) {
+    for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) Remove(*it);
+    return;
+  }
+  beginResetModel();
+  m_entries.RemoveIndices(ascending);
+  endResetModel();
+}
+
+void FileListModel::Settle() {
+  if (m_adding) {
+    m_adding = false;
+    m_dirtyFirst = m_dirtyLast = -1;
+    endResetModel();
+    return;
+  }
+  if (m_dirtyFirst >= 0) {
+    const int first = m_dirtyFirst;
+    const int last = std::min(m_dirtyLast, m_entries.Count() - 1);
+    m_dirtyFirst = m_dirtyLast = -1;
+    if (first <= last) emit dataChanged(index(first), index(last), {kSelectedRole});
+  }
+}
+
+void FileListModel::QueueSettle() {
+  if (m_settleQueued) return;
+  m_settleQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    m_settleQueued = false;
+    Settle();
+  });
+}
+
+FileListView::FileListView(QWidget* parent) : QListView(parent) {
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setUniformItemSizes(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setItemDelegate(new SelectionDelegate(this));
+}
+
+void FileListView::SetEntries(FileListModel* model) {
+  m_entries = model;
+  setModel(model);
+}
+
+void FileListView::ToggleAt(const QPoint& pos) {
+  const QModelIndex index = indexAt(pos);
+  if (m_entries && index.isValid()) m_entries->Toggle(index.row());
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) ToggleAt(event->position().toPoint());
+  QListView::mousePressEvent(event);
+}
+
+// Widgets get the second press of a double click as the double-click event:
+// it toggles as a second click does, so a double click leaves the entry as
+// it was.
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) ToggleAt(event->position().toPoint());
+  QListView::mouseDoubleClickEvent(event);
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    if (m_entries && currentIndex().isValid()) m_entries->Toggle(currentIndex().row());
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+}  // namespace kartownik

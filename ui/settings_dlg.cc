@@ -1,0 +1,131 @@
+#include "ui/settings_dlg.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+
+#include "core/texts.h"
+#include "files/settings_file.h"
+#include "res/ui_texts.h"
+#include "ui/dialog_units.h"
+#include "ui/shown_text.h"
+
+namespace kartownik {
+namespace {
+
+QString Qs(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string settings_path)
+    : QDialog(parent), m_dialogs(dialogs), m_strSettingsFile(std::move(settings_path)) {
+  // A caption and a frame, no system menu and no close box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowTitle(Qs(ui_texts::kSettingsCaption));
+  setFont(DialogFont());
+  const DialogUnits du;
+
+  auto group = [&](const char* title, int x, int y, int w, int h, bool enabled) {
+    auto* box = new QGroupBox(Qs(title), this);
+    box->setGeometry(du.ToPixels(x, y, w, h));
+    box->setEnabled(enabled);
+  };
+  // Each enabled pair is one choice of two; so is each disabled group.
+  QButtonGroup* choice = nullptr;
+  // A radio button reaches to the inner edge of its group (right_edge): this
+  // style's indicator is wider than the one the widths were measured with.
+  int right_edge = 0;
+  auto radio = [&](int id, const char* text, int x, int y, int w, int h, bool enabled) {
+    auto* button = new QRadioButton(Qs(text), this);
+    button->setGeometry(du.ToPixels(x, y, std::max(w, right_edge - x), h));
+    button->setEnabled(enabled);
+    button->setAutoExclusive(false);
+    choice->addButton(button, id);
+    m_controls[id] = button;
+  };
+  auto push = [&](int id, const char* text, int x, int y, int w, int h) {
+    auto* button = new QPushButton(Qs(text), this);
+    button->setGeometry(du.ToPixels(x, y, w, h));
+    m_controls[id] = button;
+    return button;
+  };
+
+  // Group boxes first, so that they lie behind the buttons they frame.
+  group(ui_texts::kDefaultFilesGroup, 5, 5, 145, 35, true);
+  group(ui_texts::kDateGroup, 5, 85, 210, 45, false);
+  group(ui_texts::kDirsGroup, 5, 135, 210, 35, false);
+  group(ui_texts::kListGroup, 5, 45, 210, 35, true);
+
+  choice = new QButtonGroup(this);
+  right_edge = 148;
+  radio(IDC_FILTER_LISTS, ui_texts::kFilterLists, 10, 15, 75, 10, true);
+  radio(IDC_FILTER_DATA, ui_texts::kFilterData, 10, 25, 75, 10, true);
+  choice = new QButtonGroup(this);
+  right_edge = 213;
+  radio(IDC_DATE_ALWAYS, ui_texts::kDateAlways, 10, 95, 115, 10, false);
+  radio(IDC_DATE_NEWER, ui_texts::kDateNewer, 10, 105, 193, 10, false);
+  radio(IDC_DATE_DIFFERENT, ui_texts::kDateDifferent, 10, 115, 200, 10, false);
+  choice = new QButtonGroup(this);
+  radio(IDC_DIRS_REMEMBER, ui_texts::kDirsRemember, 10, 145, 69, 9, false);
+  radio(IDC_DIRS_FORGET, ui_texts::kDirsForget, 10, 155, 66, 11, false);
+  QPushButton* ok = push(IDOK, ui_texts::kOk, 155, 9, 60, 15);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &CSettingsDlg::OnOK);
+  connect(push(IDCANCEL, ui_texts::kCancel, 155, 25, 60, 14), &QPushButton::clicked, this,
+          &CSettingsDlg::OnCancel);
+  choice = new QButtonGroup(this);
+  radio(IDC_LIST_CLEAR, ui_texts::kListClear, 10, 55, 102, 10, true);
+  radio(IDC_LIST_KEEP, ui_texts::kListKeep, 10, 65, 102, 10, true);
+
+  setFixedSize(du.X(222), du.Y(175));
+}
+
+void CSettingsDlg::SetValues(int bDataFilesFirst, int nDateMode, int bRememberDirs, int bClearAfter,
+                             int nMaxPageSize) {
+  m_bDataFilesFirst = bDataFilesFirst;
+  m_nDateMode = nDateMode;
+  m_bRememberDirs = bRememberDirs;
+  m_bClearAfter = bClearAfter;
+  m_nMaxPageSize = nMaxPageSize;
+}
+
+QAbstractButton* CSettingsDlg::Control(int id) const {
+  const auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+int CSettingsDlg::DoModal() {
+  DoDataExchange();
+  return exec();
+}
+
+void CSettingsDlg::DoDataExchange() {
+  Control(m_bDataFilesFirst == 1 ? IDC_FILTER_DATA : IDC_FILTER_LISTS)->setChecked(true);
+  Control(m_nDateMode == 0   ? IDC_DATE_ALWAYS
+          : m_nDateMode == 1 ? IDC_DATE_DIFFERENT
+                             : IDC_DATE_NEWER)
+      ->setChecked(true);
+  Control(m_bRememberDirs == 1 ? IDC_DIRS_REMEMBER : IDC_DIRS_FORGET)->setChecked(true);
+  Control(m_bClearAfter == 1 ? IDC_LIST_CLEAR : IDC_LIST_KEEP)->setChecked(true);
+}
+
+bool CSettingsDlg::Ticked(int id) const { return Control(id)->isChecked(); }
+
+void CSettingsDlg::OnOK() {
+  const int data_files_first = Ticked(IDC_FILTER_LISTS) ? 0 : 1;
+  const int date_mode = Ticked(IDC_DATE_DIFFERENT) ? 1 : Ticked(IDC_DATE_NEWER) ? 2 : 0;
+  const int remember_dirs = Ticked(IDC_DIRS_REMEMBER) ? 1 : 0;
+  const int clear_after = Ticked(IDC_LIST_CLEAR) ? 1 : 0;
+  if (!WriteSettings(m_strSettingsFile, m_nMaxPageSize, data_files_first, date_mode, remember_dirs,
+                     clear_after)) {
+    m_dialogs.ShowMessage(this, ProgramText(texts::kCannotWriteSettings + m_strSettingsFile),
+                          Qs(texts::kCaptionWarning));
+  }
+  QDialog::accept();
+}
+
+void CSettingsDlg::OnCancel() { QDialog::reject(); }
+
+}  // namespace kartownik
