@@ -7,7 +7,10 @@
 # (kartownik-io-floor: reads every data file, writes a page of the same size,
 # parses nothing) and `kartownik-cli build --quiet site.tls`. Prints medians,
 # the ratio build / floor taken pair by pair within each round, and the peak
-# memory (GNU time's maximum resident set size).
+# memory (GNU time's maximum resident set size). A second row holds the build
+# against the floor with --rename, which replaces every page through a
+# temporary file and a rename as the build does: on ext4 a rename over an
+# existing file costs several times a write in place.
 #
 # Usage: bench/run-build-bench.sh [options]
 #   --build DIR     build folder with the programs (default: build, or $KARTOWNIK_BUILD_DIR)
@@ -102,6 +105,8 @@ run_named() {
   case "$what" in
     floor1) timed "$dir" "$floor" site.tls ;;
     floorN) timed "$dir" "$floor" --jobs "$jobs" site.tls ;;
+    floor1r) timed "$dir" "$floor" --rename site.tls ;;
+    floorNr) timed "$dir" "$floor" --rename --jobs "$jobs" site.tls ;;
     build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 site.tls
             else timed "$dir" "$cli" build --quiet site.tls; fi ;;
     buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" site.tls ;;
@@ -111,8 +116,8 @@ run_named() {
 # Times the rounds in site $1 and leaves the figures in $work/$2.*.
 measure() {
   local dir=$1 tag=$2 r what
-  local order=(floor1 build1)
-  [ "$cli_jobs" = 1 ] && order+=(floorN buildN)
+  local order=(floor1 build1 floor1r)
+  [ "$cli_jobs" = 1 ] && order+=(floorN buildN floorNr)
   for what in "${order[@]}"; do run_named "$dir" "$what" >/dev/null; done  # warm-up
   for ((r = 0; r < runs; r++)); do
     for what in "${order[@]}"; do
@@ -121,11 +126,12 @@ measure() {
       echo "$us" >>"$work/$tag.$what.us"
       echo "$kib" >>"$work/$tag.$what.kib"
     done
-    paste "$work/$tag.floor1.us" "$work/$tag.build1.us" | tail -n 1 |
-      awk '{ print $2 / $1 }' >>"$work/$tag.ratio1"
+    pair() { paste "$work/$tag.$1.us" "$work/$tag.$2.us" | tail -n 1 | awk '{ print $2 / $1 }' >>"$work/$tag.$3"; }
+    pair floor1 build1 ratio1
+    pair floor1r build1 ratio1r
     if [ "$cli_jobs" = 1 ]; then
-      paste "$work/$tag.floorN.us" "$work/$tag.buildN.us" | tail -n 1 |
-        awk '{ print $2 / $1 }' >>"$work/$tag.ratioN"
+      pair floorN buildN ratioN
+      pair floorNr buildN ratioNr
     fi
   done
 }
@@ -166,13 +172,16 @@ echo
 echo "| tool | disk, 1 thread, × floor | disk, all cores ($jobs), × mt floor | memory fs, 1 thread, × floor | peak memory |"
 echo "|---|---|---|---|---|"
 echo "| kartownik-cli build | $(ratio disk.ratio1) | $(ratio disk.ratioN) | $(ratio shm.ratio1) | $(mib disk.build1.kib) |"
+echo "| the same against the floor with --rename | $(ratio disk.ratio1r) | $(ratio disk.ratioNr) | $(ratio shm.ratio1r) | |"
 echo
 echo "| run | disk µs/page | memory fs µs/page | peak memory (disk) |"
 echo "|---|---|---|---|"
 echo "| floor, 1 thread | $(per_page disk.floor1.us "$pages") | $(per_page shm.floor1.us "$pages") | $(mib disk.floor1.kib) |"
+echo "| floor --rename, 1 thread | $(per_page disk.floor1r.us "$pages") | $(per_page shm.floor1r.us "$pages") | $(mib disk.floor1r.kib) |"
 echo "| build, 1 thread | $(per_page disk.build1.us "$pages") | $(per_page shm.build1.us "$pages") | $(mib disk.build1.kib) |"
 if [ "$cli_jobs" = 1 ]; then
   echo "| floor, $jobs threads | $(per_page disk.floorN.us "$pages") | $(per_page shm.floorN.us "$pages") | $(mib disk.floorN.kib) |"
+  echo "| floor --rename, $jobs threads | $(per_page disk.floorNr.us "$pages") | $(per_page shm.floorNr.us "$pages") | $(mib disk.floorNr.kib) |"
   echo "| build, $jobs threads | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") | $(mib disk.buildN.kib) |"
 fi
 
