@@ -6,12 +6,14 @@
 // the C library has, so the cost is that of the stops: the key is the first
 // byte of the needle that is not a blank or a line feed, because blanks are
 // by far the most frequent bytes of page text and the macro commands' most
-// common needles (" w ", " z ", ...) begin and end with one. Measured on page
-// text (bench/search_bench.cc), this beats std::string_view::find (memchr for
-// the first byte, which stops at every blank), glibc's memmem (which sets up
-// its tables on every call, and the macro loop calls it once per hit) and
-// std::boyer_moore_horspool_searcher (which cannot skip far with short
-// needles).
+// common needles (" w ", " z ", ...) begin and end with one. Measured over
+// page text (bench/search_bench.cc), this is four to five times faster than
+// glibc's memmem on the merge's "<<<" and ">>>" (memmem sets up its tables on
+// every call), faster on the blank-led needles of the macro commands and as
+// fast on single bytes; memmem wins only on longer needles that begin with a
+// frequent letter. std::string_view::find (memchr for the first byte, which
+// stops at every blank) and std::boyer_moore_horspool_searcher (short
+// needles allow only short skips) are slower on all of them.
 #ifndef KARTOWNIK_CORE_BYTE_SEARCH_H_
 #define KARTOWNIK_CORE_BYTE_SEARCH_H_
 
