@@ -13,7 +13,8 @@
 // fast on single bytes; memmem wins only on longer needles that begin with a
 // frequent letter. std::string_view::find (memchr for the first byte, which
 // stops at every blank) and std::boyer_moore_horspool_searcher (short
-// needles allow only short skips) are slower on all of them.
+// needles allow only short skips) are slower on every needle longer than a
+// byte.
 #ifndef KARTOWNIK_CORE_BYTE_SEARCH_H_
 #define KARTOWNIK_CORE_BYTE_SEARCH_H_
 
