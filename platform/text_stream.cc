@@ -55,6 +55,20 @@ void ExpandLineEnds(std::string_view text, std::string& out) {
   }
 }
 
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    path_ = std::move(other.path_);
+    temp_path_ = std::move(other.temp_path_);
+    buffer_ = std::move(other.buffer_);
+    other.fd_ = -1;
+    other.temp_path_.clear();
+  }
+  return *this;
+}
+
 bool AtomicFile::WriteText(std::string_view text) {
   if (fd_ < 0 || failed_) return false;
   buffer_.clear();

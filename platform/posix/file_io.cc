@@ -126,20 +126,6 @@ bool FileModTime(const std::string& path, long long& nanoseconds) {
   return true;
 }
 
-AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    fd_ = other.fd_;
-    failed_ = other.failed_;
-    path_ = std::move(other.path_);
-    temp_path_ = std::move(other.temp_path_);
-    buffer_ = std::move(other.buffer_);
-    other.fd_ = -1;
-    other.temp_path_.clear();
-  }
-  return *this;
-}
-
 bool AtomicFile::Open(const std::string& path) {
   Discard();
   failed_ = false;
