@@ -10,7 +10,9 @@
 # memory (GNU time's maximum resident set size). A second row holds the build
 # against the floor with --rename, which replaces every page through a
 # temporary file and a rename as the build does: on ext4 a rename over an
-# existing file costs several times a write in place.
+# existing file costs several times a write in place. When the build has
+# --changed-only, a rebuild right after a full build (nothing changed) is
+# timed too, as a share of the full build.
 #
 # Usage: bench/run-build-bench.sh [options]
 #   --build DIR     build folder with the programs (default: build, or $KARTOWNIK_BUILD_DIR)
@@ -60,6 +62,8 @@ done
 # Pass --jobs only to a build that knows it; one thread then means --jobs 1.
 cli_jobs=0
 if "$cli" build --help 2>&1 | grep -q -- '--jobs'; then cli_jobs=1; fi
+cli_changed=0
+if "$cli" build --help 2>&1 | grep -q -- '--changed-only'; then cli_changed=1; fi
 
 work=$(mktemp -d)
 places=()
@@ -110,14 +114,20 @@ run_named() {
     build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 site.tls
             else timed "$dir" "$cli" build --quiet site.tls; fi ;;
     buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" site.tls ;;
+    changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only site.tls ;;
   esac
 }
 
 # Times the rounds in site $1 and leaves the figures in $work/$2.*.
 measure() {
   local dir=$1 tag=$2 r what
-  local order=(floor1 build1 floor1r)
-  [ "$cli_jobs" = 1 ] && order+=(floorN buildN floorNr)
+  # The builds come last, so that the pages left are the build's; right after
+  # a full build nothing has changed.
+  local order=(floor1 floor1r)
+  [ "$cli_jobs" = 1 ] && order+=(floorN floorNr)
+  order+=(build1)
+  [ "$cli_jobs" = 1 ] && order+=(buildN)
+  [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ] && order+=(changed1)
   for what in "${order[@]}"; do run_named "$dir" "$what" >/dev/null; done  # warm-up
   for ((r = 0; r < runs; r++)); do
     for what in "${order[@]}"; do
@@ -133,6 +143,7 @@ measure() {
       pair floorN buildN ratioN
       pair floorNr buildN ratioNr
     fi
+    if [ -f "$work/$tag.changed1.us" ]; then pair build1 changed1 ratioC; fi
   done
 }
 
@@ -183,6 +194,15 @@ if [ "$cli_jobs" = 1 ]; then
   echo "| floor, $jobs threads | $(per_page disk.floorN.us "$pages") | $(per_page shm.floorN.us "$pages") | $(mib disk.floorN.kib) |"
   echo "| floor --rename, $jobs threads | $(per_page disk.floorNr.us "$pages") | $(per_page shm.floorNr.us "$pages") | $(mib disk.floorNr.kib) |"
   echo "| build, $jobs threads | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") | $(mib disk.buildN.kib) |"
+fi
+
+if [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ]; then
+  echo
+  echo "| rebuild with --changed-only, nothing changed, 1 thread | disk | memory fs |"
+  echo "|---|---|---|"
+  echo "| µs/page | $(per_page disk.changed1.us "$pages") | $(per_page shm.changed1.us "$pages") |"
+  pct() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" 'BEGIN { printf "%.1f %%", m * 100 }'; }
+  echo "| of a full build (target < 5 %) | $(pct disk.ratioC) | $(pct shm.ratioC) |"
 fi
 
 if [ "$growth" = 1 ]; then
