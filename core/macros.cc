@@ -1,5 +1,7 @@
 #include "core/macros.h"
 
+#include <cstring>
+
 #include "core/byte_search.h"
 #include "core/texts.h"
 #include "core/window_ops.h"
@@ -75,31 +77,64 @@ void LoadMacroSection(WindowOps& window, const std::string& path, MacroList& mac
   LoadMacroSectionFrom(stream, macros, section);
 }
 
+namespace {
+
+// Replaces every occurrence of search, left to right, searching on behind
+// each replacement. A replacement that is not longer than its text is made in
+// place; a longer one builds the page anew in out, and the two are swapped.
+void ReplaceAll(std::string_view search, const std::string& replacement, std::string& page,
+                std::string& out) {
+  std::size_t hit = FindBytes(page, search, 0);
+  if (hit == std::string_view::npos) return;
+  const std::size_t n = search.size();
+  const std::size_t m = replacement.size();
+  if (m == n) {
+    do {
+      std::memcpy(page.data() + hit, replacement.data(), m);
+      hit = FindBytes(page, search, hit + n);
+    } while (hit != std::string_view::npos);
+    return;
+  }
+  if (m < n) {
+    // The text before the write position is final; the rest is still the
+    // old page, so the search goes on over old text only.
+    char* data = page.data();
+    std::size_t write = hit;
+    std::size_t from = hit;
+    do {
+      std::memmove(data + write, data + from, hit - from);
+      write += hit - from;
+      std::memcpy(data + write, replacement.data(), m);
+      write += m;
+      from = hit + n;
+      hit = FindBytes(std::string_view(page), search, from);
+    } while (hit != std::string_view::npos);
+    std::memmove(data + write, data + from, page.size() - from);
+    page.resize(write + page.size() - from);
+    return;
+  }
+  const std::string_view hay = page;
+  out.clear();
+  out.reserve(page.size() + page.size() / 8 + m);
+  std::size_t from = 0;
+  do {
+    out.append(hay.data() + from, hit - from);
+    out.append(replacement);
+    from = hit + n;
+    hit = FindBytes(hay, search, from);
+  } while (hit != std::string_view::npos);
+  out.append(hay.data() + from, hay.size() - from);
+  page.swap(out);
+}
+
+}  // namespace
+
 void ApplyMacros(const MacroList& macros, std::string& page) {
-  // One left-to-right pass per command into a second buffer; the buffers are
-  // swapped, so a page is copied only by the commands that find something.
+  // One left-to-right pass per command, each on the page as the commands
+  // before it left it.
   std::string out;
   for (const MacroCommand& command : macros) {
-    const std::string_view search = command.m_strSearch;
-    if (search.empty()) continue;
-    const std::string_view hay = page;
-    std::size_t hit = FindBytes(hay, search, 0);
-    if (hit == std::string_view::npos) continue;
-    out.clear();
-    if (command.m_strReplacement.size() > search.size()) {
-      out.reserve(page.size() + page.size() / 8 + command.m_strReplacement.size());
-    } else {
-      out.reserve(page.size());
-    }
-    std::size_t from = 0;
-    do {
-      out.append(hay.data() + from, hit - from);
-      out.append(command.m_strReplacement);
-      from = hit + search.size();
-      hit = FindBytes(hay, search, from);
-    } while (hit != std::string_view::npos);
-    out.append(hay.data() + from, hay.size() - from);
-    page.swap(out);
+    if (!command.m_strSearch.empty()) ReplaceAll(command.m_strSearch, command.m_strReplacement, page, out);
   }
 }
 

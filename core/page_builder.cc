@@ -37,12 +37,15 @@ PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros
   }
 }
 
-PageReason PageBuilder::Decide(const std::string& data_path, const std::string& output_name) {
+PageReason PageBuilder::Decide(const std::string& data_path, const std::string& output_name,
+                               bool& data_exists) {
+  data_exists = true;
   long long page_time = 0;
   if (!FileModTime(output_name, page_time)) return PageReason::kNew;
   if (!options_.changed_only) return PageReason::kAlways;
   long long data_time = 0;
-  if (FileModTime(data_path, data_time) && data_time > page_time) return PageReason::kDataChanged;
+  data_exists = FileModTime(data_path, data_time);
+  if (data_exists && data_time > page_time) return PageReason::kDataChanged;
   if (inputs_.template_time > page_time) return PageReason::kTemplateChanged;
   if (inputs_.macro_time > page_time) return PageReason::kMacrosChanged;
   if (inputs_.list_time > page_time) return PageReason::kListChanged;
@@ -53,11 +56,11 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
                           PageOutcome& out) {
   out.reason = PageReason::kAlways;
   if (options_.changed_only || options_.dry_run) {
-    out.reason = Decide(data_path, output_name);
+    bool data_exists = true;
+    out.reason = Decide(data_path, output_name, data_exists);
     if (out.reason == PageReason::kUpToDate) {
       // A missing data file still gets its message, as in a full build.
-      long long data_time = 0;
-      out.status = FileModTime(data_path, data_time) ? PageStatus::kUpToDate : PageStatus::kNoData;
+      out.status = data_exists ? PageStatus::kUpToDate : PageStatus::kNoData;
       return;
     }
   }

@@ -72,7 +72,9 @@ class PageBuilder {
   void Prepare(const std::string& data_path, const std::string& output_name, PageOutcome& out);
 
  private:
-  PageReason Decide(const std::string& data_path, const std::string& output_name);
+  /// Whether the page must be written; data_exists is false when the data
+  /// file was looked for and is missing.
+  PageReason Decide(const std::string& data_path, const std::string& output_name, bool& data_exists);
 
   const TemplateProgram& program_;
   const MacroList& macros_;

@@ -97,6 +97,11 @@ TEST(ApplyMacrosTest, Replacements) {
       {"nbsp_after_one_letter_words", {{" w&nbsp;", " w "}}, "a w w domu", "a w&nbsp;w domu"},
       {"whole_page", {{"Y", "x"}}, "xxxx", "YYYY"},
       {"nul_bytes", {{"-", std::string(1, '\0')}}, std::string("a\0b", 3), "a-b"},
+      {"single_bytes_in_one_go", {{"1", "a"}, {"22", "b"}, {"", "c"}}, "abcabc", "122122"},
+      {"single_byte_sees_earlier_output", {{"a", "b"}, {"b", "a"}}, "ab", "bb"},
+      {"same_length_in_place", {{"xy", "ab"}, {"b", "y"}}, "abab a", "xbxb a"},
+      {"shorter_in_place", {{"-", "abc"}}, "abcabcxabc", "--x-"},
+      {"single_byte_chain", {{"x", "a"}, {"y", "b"}, {"a", "c"}}, "abc", "xya"},
   };
   for (const auto& c : cases) {
     std::string page = c.page;

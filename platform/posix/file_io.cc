@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "platform/text_stream.h"
@@ -46,11 +47,12 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
     ::close(fd);
     return false;
   }
-  std::size_t size = static_cast<std::size_t>(st.st_size);
-  bytes.resize(size);
+  // One byte more than the file holds, so that its end shows as a short read
+  // and a file that stays as it is takes a single read.
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);  // the file grew
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -58,6 +60,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    // The whole file as fstat saw it, and room left: that read met the end.
+    if (got == static_cast<std::size_t>(st.st_size) && got < bytes.size()) break;
   }
   bytes.resize(got);
   ::close(fd);
@@ -66,56 +70,70 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
 
 namespace {
 
-// The file that writing path replaces: a link is written through, as opening
-// it for writing would. A dangling link too: the file is then created where it
-// points, or not at all when that folder is missing.
-std::string ResolveTarget(const std::string& path) {
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat lst;
-    if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) break;
+// The file that writing path replaces, and what opening it for writing would
+// say. A link is written through, a dangling one too: the file is then
+// created where it points. Refused, as opening would refuse them: a folder or
+// anything else that is not a regular file, a file without write permission,
+// a path that runs through a file. With check_folder, a new file's folder
+// must exist and take new files; without, creating the temporary file checks
+// that.
+bool InspectTarget(const std::string& path, bool check_folder, std::string& target, bool& exists,
+                   mode_t& mode) {
+  target = path;
+  exists = false;
+  mode = 0666;
+  struct stat st;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (!S_ISREG(st.st_mode)) return false;
+      if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+      exists = true;
+      mode = st.st_mode & 07777;
+      return true;
+    }
     char link[PATH_MAX];
     const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) break;
+    if (hops >= 40 || n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return false;
     const std::string to(link, static_cast<std::size_t>(n));
     const std::size_t slash = target.rfind('/');
     target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
   }
-  return target;
-}
-
-// Checks what opening target for writing would refuse (a folder, no write
-// permission, a missing folder) without touching it. exists and mode tell
-// about a file already there.
-bool ProbeTarget(const std::string& target, bool& exists, mode_t& mode) {
-  exists = false;
-  mode = 0666;
-  const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (probe >= 0) {
-    struct stat st;
-    const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(probe);
-    if (!regular) return false;
-    exists = true;
-    mode = st.st_mode & 07777;
-    return true;
-  }
-  if (errno != ENOENT) return false;
-  // A new file: its folder must exist and take new files.
+  if (!check_folder) return true;
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  struct stat st;
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(dir.c_str(), W_OK | X_OK) == 0;
+         ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The process's umask, read once without changing it; -1 when unknown.
+int CurrentUmask() {
+  static const int mask = [] {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    unsigned value = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &value) == 1;
+    }
+    std::fclose(f);
+    return found ? static_cast<int>(value) : -1;
+  }();
+  return mask;
 }
 
 }  // namespace
 
 bool ProbeWritable(const std::string& path) {
   if (NamesNoFile(path)) return false;
+  std::string target;
   bool exists;
   mode_t mode;
-  return ProbeTarget(ResolveTarget(path), exists, mode);
+  return InspectTarget(path, true, target, exists, mode);
 }
 
 bool FileModTime(const std::string& path, long long& nanoseconds) {
@@ -130,20 +148,23 @@ bool AtomicFile::Open(const std::string& path) {
   Discard();
   failed_ = false;
   if (NamesNoFile(path)) return false;
-  path_ = ResolveTarget(path);
   bool exists;
   mode_t mode;
-  if (!ProbeTarget(path_, exists, mode)) return false;
+  if (!InspectTarget(path, false, path_, exists, mode)) return false;
+  static const std::string pid = std::to_string(::getpid());
   const std::size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path_ = dir + "." + base + "." + std::to_string(::getpid()) + "-" +
-                 std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
+    temp_path_ = dir + "." + base + "." + pid + "-" + std::to_string(g_temp_counter.fetch_add(1)) +
+                 ".tmp";
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd_ >= 0) {
       // The umask applies to a new page; an existing page keeps its mode.
-      if (exists) (void)::fchmod(fd_, mode);
+      const int mask = CurrentUmask();
+      if (exists && (mask < 0 || (mode & ~static_cast<mode_t>(mask)) != mode)) {
+        (void)::fchmod(fd_, mode);
+      }
       return true;
     }
     if (errno != EEXIST) break;

@@ -1,0 +1,264 @@
+/* kartownik-io-floor: the bare input and output of a build, as a yardstick.
+ *
+ * Reads a list file as kartownik-cli build does (the template line, its name
+ * line, option lines, then one data file a line; a list of lists names list
+ * files), reads the template once, and for every data file reads it whole and
+ * writes beside it, under the page's name, a "page" of the same size as the
+ * real one: the template's bytes followed by the data file's bytes. Nothing is
+ * parsed, merged or replaced, so whatever a build costs beyond this is the
+ * cost of its own work. In a list of lists the first list's template serves
+ * every page.
+ *
+ *   kartownik-io-floor [--jobs N] [--rename] LIST.tls
+ *
+ * --jobs N shares the pages among N threads. --rename writes each page to a
+ * temporary file and renames it over the page, as a safe replacement does.
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+struct Buffer {
+  char* data;
+  size_t size;
+  size_t capacity;
+};
+
+struct Job {
+  char** entries;
+  size_t count;
+  const struct Buffer* template_body;
+  int rename_pages;
+  atomic_size_t next;
+  atomic_int failures;
+};
+
+static void Reserve(struct Buffer* b, size_t size) {
+  if (size <= b->capacity) return;
+  size_t capacity = b->capacity ? b->capacity : 65536;
+  while (capacity < size) capacity *= 2;
+  char* data = realloc(b->data, capacity);
+  if (data == NULL) {
+    fprintf(stderr, "kartownik-io-floor: out of memory\n");
+    exit(1);
+  }
+  b->data = data;
+  b->capacity = capacity;
+}
+
+/* Reads a whole file into b; -1 when it cannot be opened or read. */
+static int ReadWhole(const char* path, struct Buffer* b) {
+  b->size = 0;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return -1;
+  }
+  Reserve(b, (size_t)st.st_size + 1);
+  for (;;) {
+    if (b->size == b->capacity) Reserve(b, b->capacity * 2);
+    ssize_t n = read(fd, b->data + b->size, b->capacity - b->size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    b->size += (size_t)n;
+  }
+  close(fd);
+  return 0;
+}
+
+static int WriteAll(int fd, const struct iovec* parts, int count) {
+  struct iovec iov[2];
+  memcpy(iov, parts, sizeof(struct iovec) * (size_t)count);
+  int i = 0;
+  while (i < count) {
+    ssize_t n = writev(fd, iov + i, count - i);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    size_t done = (size_t)n;
+    while (i < count && done >= iov[i].iov_len) done -= iov[i++].iov_len;
+    if (i < count) {
+      iov[i].iov_base = (char*)iov[i].iov_base + done;
+      iov[i].iov_len -= done;
+    }
+  }
+  return 0;
+}
+
+/* The page's name: the entry without its last three bytes, then "html". */
+static void OutputName(const char* entry, char* out, size_t size) {
+  size_t n = strlen(entry);
+  n = n > 3 ? n - 3 : 0;
+  snprintf(out, size, "%.*shtml", (int)n, entry);
+}
+
+static void* Work(void* arg) {
+  struct Job* job = arg;
+  struct Buffer data = {0};
+  char name[4096];
+  char temp[4200];
+  for (;;) {
+    size_t i = atomic_fetch_add(&job->next, 1);
+    if (i >= job->count) break;
+    if (ReadWhole(job->entries[i], &data) != 0) {
+      atomic_fetch_add(&job->failures, 1);
+      continue;
+    }
+    OutputName(job->entries[i], name, sizeof name);
+    const char* target = name;
+    if (job->rename_pages) {
+      snprintf(temp, sizeof temp, "%s.%ld.tmp", name, (long)i);
+      target = temp;
+    }
+    int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      atomic_fetch_add(&job->failures, 1);
+      continue;
+    }
+    struct iovec parts[2] = {{job->template_body->data, job->template_body->size},
+                             {data.data, data.size}};
+    int failed = WriteAll(fd, parts, 2);
+    if (close(fd) != 0) failed = -1;
+    if (!failed && job->rename_pages && rename(temp, name) != 0) failed = -1;
+    if (failed) atomic_fetch_add(&job->failures, 1);
+  }
+  free(data.data);
+  return NULL;
+}
+
+struct Lines {
+  char** items;
+  size_t count;
+  size_t capacity;
+};
+
+static void AddLine(struct Lines* lines, const char* text, size_t length) {
+  if (lines->count == lines->capacity) {
+    lines->capacity = lines->capacity ? lines->capacity * 2 : 1024;
+    lines->items = realloc(lines->items, lines->capacity * sizeof(char*));
+    if (lines->items == NULL) {
+      fprintf(stderr, "kartownik-io-floor: out of memory\n");
+      exit(1);
+    }
+  }
+  char* copy = malloc(length + 1);
+  if (copy == NULL) exit(1);
+  memcpy(copy, text, length);
+  copy[length] = '\0';
+  lines->items[lines->count++] = copy;
+}
+
+/* Splits a file into lines, dropping the CR of each CR LF. */
+static int ReadLines(const char* path, struct Lines* lines) {
+  struct Buffer b = {0};
+  if (ReadWhole(path, &b) != 0) return -1;
+  size_t start = 0;
+  for (size_t i = 0; i <= b.size; ++i) {
+    if (i == b.size || b.data[i] == '\n') {
+      size_t end = i;
+      if (end > start && b.data[end - 1] == '\r') --end;
+      if (i < b.size || end > start) AddLine(lines, b.data + start, end - start);
+      start = i + 1;
+    }
+  }
+  free(b.data);
+  return 0;
+}
+
+/* Reads a list file: its template path into template_path (when it has one)
+ * and its data files, or with a list-of-lists mark the data files of the
+ * list files it names, into entries. */
+static int ReadList(const char* path, struct Lines* entries, char** template_path) {
+  struct Lines lines = {0};
+  if (ReadLines(path, &lines) != 0) {
+    fprintf(stderr, "kartownik-io-floor: cannot read %s\n", path);
+    return -1;
+  }
+  size_t i = 0;
+  int of_lists = 0;
+  while (i < lines.count) {
+    const char* line = lines.items[i];
+    if (line[0] == '-') {
+      if (*template_path == NULL) *template_path = strdup(line + 1);
+      i += 2;
+    } else if (line[0] == '$') {
+      ++i;
+    } else if (line[0] == '+') {
+      of_lists = 1;
+      ++i;
+      break;
+    } else {
+      break;
+    }
+  }
+  int result = 0;
+  for (; i < lines.count; ++i) {
+    if (of_lists) {
+      if (ReadList(lines.items[i], entries, template_path) != 0) result = -1;
+    } else {
+      AddLine(entries, lines.items[i], strlen(lines.items[i]));
+    }
+  }
+  for (size_t k = 0; k < lines.count; ++k) free(lines.items[k]);
+  free(lines.items);
+  return result;
+}
+
+static void Usage(void) {
+  fprintf(stderr, "usage: kartownik-io-floor [--jobs N] [--rename] LIST.tls\n");
+  exit(64);
+}
+
+int main(int argc, char** argv) {
+  long jobs = 1;
+  int rename_pages = 0;
+  const char* list = NULL;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
+      jobs = strtol(argv[++i], NULL, 10);
+      if (jobs < 1) Usage();
+    } else if (strcmp(argv[i], "--rename") == 0) {
+      rename_pages = 1;
+    } else if (argv[i][0] == '-' || list != NULL) {
+      Usage();
+    } else {
+      list = argv[i];
+    }
+  }
+  if (list == NULL) Usage();
+
+  struct Lines entries = {0};
+  char* template_path = NULL;
+  if (ReadList(list, &entries, &template_path) != 0) return 2;
+  struct Buffer template_text = {0};
+  if (template_path == NULL || ReadWhole(template_path, &template_text) != 0) {
+    fprintf(stderr, "kartownik-io-floor: cannot read the template of %s\n", list);
+    return 2;
+  }
+
+  struct Job job = {entries.items, entries.count, &template_text, rename_pages, 0, 0};
+  if (jobs == 1) {
+    Work(&job);
+  } else {
+    pthread_t* threads = calloc((size_t)jobs, sizeof(pthread_t));
+    if (threads == NULL) return 1;
+    for (long t = 0; t < jobs; ++t) pthread_create(&threads[t], NULL, Work, &job);
+    for (long t = 0; t < jobs; ++t) pthread_join(threads[t], NULL);
+    free(threads);
+  }
+  int failures = atomic_load(&job.failures);
+  if (failures > 0) {
+    fprintf(stderr, "kartownik-io-floor: %d pages failed\n", failures);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Whole-build benchmark: kartownik-cli build against the bare I/O floor.
+#
+# Generates a site (10,000 pages of about 18 KB from 20 blocks, 11 macro
+# pairs) on disk under the build folder and on a memory file system
+# (/dev/shm), then times, in turn and several times, the floor program
+# (kartownik-io-floor: reads every data file, writes a page of the same size,
+# parses nothing) and `kartownik-cli build --quiet site.tls`. Prints medians,
+# the ratio build / floor taken pair by pair within each round, and the peak
+# memory (GNU time's maximum resident set size). A second row holds the build
+# against the floor with --rename, which replaces every page through a
+# temporary file and a rename as the build does: on ext4 a rename over an
+# existing file costs several times a write in place. When the build has
+# --changed-only, a rebuild right after a full build (nothing changed) is
+# timed too, as a share of the full build.
+#
+# Usage: bench/run-build-bench.sh [options]
+#   --build DIR     build folder with the programs (default: build, or $KARTOWNIK_BUILD_DIR)
+#   --runs N        timed rounds per place (default 5), after one warm-up round
+#   --pages N       pages of the site (default 10000)
+#   --jobs N        threads for the "all cores" column (default: nproc)
+#   --growth        also time 100,000 pages against 10,000 (takes minutes and
+#                   about 4 GB on the memory file system, or on disk without one)
+#   --disk-only     skip the memory file system
+#   --drop-caches   drop the page cache before every timed run (root only):
+#                   the disk figures then include reading the files from the device
+#   --keep          keep the generated sites
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${KARTOWNIK_BUILD_DIR:-$top/build}
+runs=5
+pages=10000
+jobs=$(nproc)
+growth=0
+memory=1
+drop=0
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --pages) pages=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --growth) growth=1; shift ;;
+    --disk-only) memory=0; shift ;;
+    --drop-caches) drop=1; shift ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown option: $1 (see --help)" >&2; exit 64 ;;
+  esac
+done
+
+cli=$build/cli/kartownik-cli
+gen=$build/bench/kartownik-gen-corpus
+floor=$build/bench/kartownik-io-floor
+for p in "$cli" "$gen" "$floor"; do
+  [ -x "$p" ] || { echo "missing $p: build the project first (cmake --build $build)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is missing: apt-get install time" >&2; exit 1; }
+
+# Pass --jobs only to a build that knows it; one thread then means --jobs 1.
+cli_jobs=0
+if "$cli" build --help 2>&1 | grep -q -- '--jobs'; then cli_jobs=1; fi
+cli_changed=0
+if "$cli" build --help 2>&1 | grep -q -- '--changed-only'; then cli_changed=1; fi
+
+work=$(mktemp -d)
+places=()
+cleanup() {
+  rm -rf "$work"
+  if [ "$keep" = 0 ]; then
+    for d in "${places[@]}"; do rm -rf "$d"; done
+  fi
+}
+trap cleanup EXIT
+
+# Generates a site of $2 pages into $1 (unless one of that size is there).
+make_site() {
+  local dir=$1 n=$2
+  if [ -f "$dir/.pages" ] && [ "$(cat "$dir/.pages")" = "$n" ]; then return; fi
+  rm -rf "$dir"
+  "$gen" --seed 1 --pages "$n" --blocks 20 --page-size 18432 --macro-pairs 11 "$dir"
+  echo "$n" >"$dir/.pages"
+}
+
+# Runs a command in site $1 and prints "MICROSECONDS PEAK_KIB".
+timed() {
+  local dir=$1
+  shift
+  sync
+  if [ "$drop" = 1 ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+  local t0 t1
+  t0=$(date +%s%N)
+  if ! (cd "$dir" && KARTOWNIK_ETC="$dir/etc" /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/out" 2>&1); then
+    echo "failed in $dir: $*" >&2
+    cat "$work/out" >&2
+    exit 1
+  fi
+  t1=$(date +%s%N)
+  echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/rss")"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The commands of one round, by name.
+run_named() {
+  local dir=$1 what=$2
+  case "$what" in
+    floor1) timed "$dir" "$floor" site.tls ;;
+    floorN) timed "$dir" "$floor" --jobs "$jobs" site.tls ;;
+    floor1r) timed "$dir" "$floor" --rename site.tls ;;
+    floorNr) timed "$dir" "$floor" --rename --jobs "$jobs" site.tls ;;
+    build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 site.tls
+            else timed "$dir" "$cli" build --quiet site.tls; fi ;;
+    buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" site.tls ;;
+    changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only site.tls ;;
+  esac
+}
+
+# Times the rounds in site $1 and leaves the figures in $work/$2.*.
+measure() {
+  local dir=$1 tag=$2 r what
+  # The builds come last, so that the pages left are the build's; right after
+  # a full build nothing has changed.
+  local order=(floor1 floor1r)
+  [ "$cli_jobs" = 1 ] && order+=(floorN floorNr)
+  order+=(build1)
+  [ "$cli_jobs" = 1 ] && order+=(buildN)
+  [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ] && order+=(changed1)
+  for what in "${order[@]}"; do run_named "$dir" "$what" >/dev/null; done  # warm-up
+  for ((r = 0; r < runs; r++)); do
+    for what in "${order[@]}"; do
+      run_named "$dir" "$what" >"$work/last"
+      read -r us kib <"$work/last"
+      echo "$us" >>"$work/$tag.$what.us"
+      echo "$kib" >>"$work/$tag.$what.kib"
+    done
+    pair() { paste "$work/$tag.$1.us" "$work/$tag.$2.us" | tail -n 1 | awk '{ print $2 / $1 }' >>"$work/$tag.$3"; }
+    pair floor1 build1 ratio1
+    pair floor1r build1 ratio1r
+    if [ "$cli_jobs" = 1 ]; then
+      pair floorN buildN ratioN
+      pair floorNr buildN ratioNr
+    fi
+    if [ -f "$work/$tag.changed1.us" ]; then pair build1 changed1 ratioC; fi
+  done
+}
+
+fig() { [ -f "$work/$1" ] && median <"$work/$1" || echo "n/a"; }
+per_page() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" -v n="$2" 'BEGIN { printf "%.1f", m / n }'; }
+ratio() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" 'BEGIN { printf "%.2f", m }'; }
+mib() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" 'BEGIN { printf "%.1f MiB", m / 1024 }'; }
+
+disk=$build/bench-site
+places+=("$disk")
+shm=""
+if [ "$memory" = 1 ]; then
+  if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+    shm=/dev/shm/kartownik-bench-site
+    places+=("$shm")
+  else
+    echo "no memory file system at /dev/shm: disk only" >&2
+  fi
+fi
+
+echo "Generating $pages pages ..." >&2
+make_site "$disk" "$pages"
+[ -n "$shm" ] && make_site "$shm" "$pages"
+
+echo "Timing on disk ($(stat -f -c %T "$disk"), $disk) ..." >&2
+measure "$disk" disk
+if [ -n "$shm" ]; then
+  echo "Timing on the memory file system ($shm) ..." >&2
+  measure "$shm" shm
+fi
+
+page_bytes=$(stat -c %s "$disk/pages/000/000001.html")
+echo
+echo "Site: $pages pages, 20 blocks a page, 11 macro pairs, a page of $page_bytes bytes; $runs rounds, medians."
+[ "$cli_jobs" = 1 ] || echo "(kartownik-cli build has no --jobs yet: the all-cores column is n/a)"
+echo
+echo "| tool | disk, 1 thread, × floor | disk, all cores ($jobs), × mt floor | memory fs, 1 thread, × floor | peak memory |"
+echo "|---|---|---|---|---|"
+echo "| kartownik-cli build | $(ratio disk.ratio1) | $(ratio disk.ratioN) | $(ratio shm.ratio1) | $(mib disk.build1.kib) |"
+echo "| the same against the floor with --rename | $(ratio disk.ratio1r) | $(ratio disk.ratioNr) | $(ratio shm.ratio1r) | |"
+echo
+echo "| run | disk µs/page | memory fs µs/page | peak memory (disk) |"
+echo "|---|---|---|---|"
+echo "| floor, 1 thread | $(per_page disk.floor1.us "$pages") | $(per_page shm.floor1.us "$pages") | $(mib disk.floor1.kib) |"
+echo "| floor --rename, 1 thread | $(per_page disk.floor1r.us "$pages") | $(per_page shm.floor1r.us "$pages") | $(mib disk.floor1r.kib) |"
+echo "| build, 1 thread | $(per_page disk.build1.us "$pages") | $(per_page shm.build1.us "$pages") | $(mib disk.build1.kib) |"
+if [ "$cli_jobs" = 1 ]; then
+  echo "| floor, $jobs threads | $(per_page disk.floorN.us "$pages") | $(per_page shm.floorN.us "$pages") | $(mib disk.floorN.kib) |"
+  echo "| floor --rename, $jobs threads | $(per_page disk.floorNr.us "$pages") | $(per_page shm.floorNr.us "$pages") | $(mib disk.floorNr.kib) |"
+  echo "| build, $jobs threads | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") | $(mib disk.buildN.kib) |"
+fi
+
+if [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ]; then
+  echo
+  echo "| rebuild with --changed-only, nothing changed, 1 thread | disk | memory fs |"
+  echo "|---|---|---|"
+  echo "| µs/page | $(per_page disk.changed1.us "$pages") | $(per_page shm.changed1.us "$pages") |"
+  pct() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" 'BEGIN { printf "%.1f %%", m * 100 }'; }
+  echo "| of a full build (target < 5 %) | $(pct disk.ratioC) | $(pct shm.ratioC) |"
+fi
+
+if [ "$growth" = 1 ]; then
+  big_pages=$((pages * 10))
+  if [ -n "$shm" ]; then
+    big=/dev/shm/kartownik-bench-site-big small=$shm where="memory fs"
+  else
+    big=$build/bench-site-big small=$disk where=disk
+  fi
+  places+=("$big")
+  echo >&2
+  echo "Generating $big_pages pages for the growth ratio ..." >&2
+  make_site "$big" "$big_pages"
+  echo "Timing $big_pages pages against $pages ..." >&2
+  run_named "$big" build1 >/dev/null  # warm-up
+  for ((r = 0; r < runs; r++)); do
+    for what in floor1 build1; do
+      run_named "$small" "$what" >"$work/last"
+      read -r us kib <"$work/last"
+      echo "$us" >>"$work/small.$what.us"
+      run_named "$big" "$what" >"$work/last"
+      read -r us kib <"$work/last"
+      echo "$us" >>"$work/big.$what.us"
+      echo "$kib" >>"$work/big.$what.kib"
+    done
+  done
+  g() { awk -v a="$(fig "big.$1.us")" -v b="$(fig "small.$1.us")" 'BEGIN { printf "%.2f", a / b }'; }
+  echo
+  echo "| growth, $where | $pages pages, s | $big_pages pages, s | ratio (target ≤ 10.5) | peak memory ($big_pages) |"
+  echo "|---|---|---|---|---|"
+  for what in build1 floor1; do
+    name=$([ "$what" = build1 ] && echo "build, 1 thread" || echo "floor, 1 thread")
+    echo "| $name | $(awk -v m="$(fig "small.$what.us")" 'BEGIN { printf "%.2f", m / 1e6 }') |" \
+         "$(awk -v m="$(fig "big.$what.us")" 'BEGIN { printf "%.2f", m / 1e6 }') | $(g "$what") | $(mib "big.$what.kib") |"
+  done
+fi
