@@ -58,7 +58,7 @@ void KartownikCore::ConvertList() {
     m_report.stopped = true;
     return;
   }
-  const TemplateProgram program(template_stream.Text());
+  const TemplateProgram program(template_stream.TakeText());
 
   const std::string saved_title = m_window.Title();
   m_window.SetTitle(texts::kTitleConverting);

@@ -80,7 +80,7 @@ void KartownikCore::ConvertListOfLists() {
       stop(texts::kCannotOpenTemplate + template_path + texts::kEndStop);
       return;
     }
-    const TemplateProgram program(template_stream.Text());
+    const TemplateProgram program(template_stream.TakeText());
 
     // The data lines in file order; option lines between them are passed over.
     std::vector<PageJob> jobs(static_cast<std::size_t>(m));

@@ -71,10 +71,17 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 
 bool AtomicFile::WriteText(std::string_view text) {
   if (fd_ < 0 || failed_) return false;
-  buffer_.clear();
-  buffer_.reserve(text.size() + text.size() / 16 + 16);
-  ExpandLineEnds(text, buffer_);
-  return FlushBuffer();
+  // In pieces, so that a large page is not held a second time with CR LF.
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t pos = 0; pos < text.size() || pos == 0; pos += kPiece) {
+    const std::string_view piece = text.substr(pos, kPiece);
+    buffer_.clear();
+    buffer_.reserve(piece.size() + piece.size() / 8 + 16);
+    ExpandLineEnds(piece, buffer_);
+    if (!FlushBuffer()) return false;
+    if (text.empty()) break;
+  }
+  return true;
 }
 
 bool AtomicFile::WriteBytes(std::string_view bytes) {

@@ -63,6 +63,11 @@ class TextStream {
   bool AtEnd() const { return at_end_; }
 
   const std::string& Text() const { return text_; }
+  /// Hands the text over, leaving the stream empty.
+  std::string TakeText() {
+    Rewind();
+    return std::move(text_);
+  }
   std::size_t Pos() const { return pos_; }
   void Seek(std::size_t pos) {
     pos_ = pos < text_.size() ? pos : text_.size();

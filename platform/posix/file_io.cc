@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <cstdio>
 #include <string>
 
@@ -40,7 +41,9 @@ bool NamesNoFile(const std::string& path) { return path.find('\0') != std::strin
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
   if (NamesNoFile(path)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Without blocking: a named pipe must not wait for a writer; it is refused
+  // below with everything else that is not a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -49,10 +52,22 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   }
   // One byte more than the file holds, so that its end shows as a short read
   // and a file that stays as it is takes a single read.
-  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  try {
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  } catch (const std::exception&) {
+    ::close(fd);  // larger than the memory can hold: it cannot be read
+    bytes.clear();
+    return false;
+  }
   std::size_t got = 0;
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);  // the file grew
+    if (got == bytes.size()) {  // the file grew while it was read
+      try {
+        bytes.resize(bytes.size() * 2);
+      } catch (const std::exception&) {
+        break;
+      }
+    }
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
