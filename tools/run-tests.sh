@@ -17,5 +17,5 @@ for step in "$top"/tools/ci.d/*.sh; do
   steps=$((steps + 1))
 done
 # Reached only when everything passed (the script stops at the first failure).
+echo "steps: $steps passed, 0 failed"
 echo "ctest: ${total:-0} passed, 0 failed"
-echo "further steps: $steps passed, 0 failed"
