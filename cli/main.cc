@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "platform/text_stream.h"
 
 namespace kartownik {
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     }
     return UsageError(e.what());
   }
+  // Ctrl-C in the middle of a build leaves no temporary page behind.
+  RemoveTempFilesOnInterrupt();
   for (const Command& c : commands) {
     if (c.app->parsed()) return c.run();
   }

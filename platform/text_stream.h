@@ -144,6 +144,12 @@ bool ProbeWritable(const std::string& path);
 /// it does not exist or cannot be examined.
 bool FileModTime(const std::string& path, long long& nanoseconds);
 
+/// From now on an interrupt (SIGINT, SIGTERM, SIGHUP) first removes the
+/// temporary files of replacements still under way, then ends the process
+/// as the signal would. Call it before any thread starts. False where the
+/// system does not support it.
+bool RemoveTempFilesOnInterrupt();
+
 /// Writes a whole text file atomically (LF as CR LF). False on any failure;
 /// the old file then stays as it was.
 bool WriteTextFileAtomic(const std::string& path, std::string_view text);

@@ -1,5 +1,7 @@
 // POSIX file access for the text-stream layer.
 #include <errno.h>
+#include <pthread.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -7,6 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 #include <exception>
 #include <cstdio>
 #include <string>
@@ -17,6 +23,23 @@ namespace kartownik {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
+
+// The temporary files of replacements under way, for the interrupt handler.
+std::mutex g_temps_mutex;
+std::unordered_set<std::string> g_temps;
+bool g_dying = false;  // an interrupt is being handled: no new temporary file
+
+bool RegisterTemp(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  if (g_dying) return false;
+  g_temps.insert(path);
+  return true;
+}
+
+void UnregisterTemp(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  g_temps.erase(path);
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -173,6 +196,7 @@ bool AtomicFile::Open(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + "." + base + "." + pid + "-" + std::to_string(g_temp_counter.fetch_add(1)) +
                  ".tmp";
+    if (!RegisterTemp(temp_path_)) break;
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd_ >= 0) {
       // The umask applies to a new page; an existing page keeps its mode.
@@ -182,7 +206,9 @@ bool AtomicFile::Open(const std::string& path) {
       }
       return true;
     }
-    if (errno != EEXIST) break;
+    const int error = errno;
+    UnregisterTemp(temp_path_);
+    if (error != EEXIST) break;
   }
   temp_path_.clear();
   return false;
@@ -211,6 +237,7 @@ bool AtomicFile::Commit() {
   if (!Close()) return false;
   const bool ok = ::rename(temp_path_.c_str(), path_.c_str()) == 0;
   if (!ok) ::unlink(temp_path_.c_str());
+  UnregisterTemp(temp_path_);
   temp_path_.clear();
   return ok;
 }
@@ -222,8 +249,31 @@ void AtomicFile::Discard() {
   }
   if (!temp_path_.empty()) {
     ::unlink(temp_path_.c_str());
+    UnregisterTemp(temp_path_);
     temp_path_.clear();
   }
+}
+
+bool RemoveTempFilesOnInterrupt() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, sig);
+  // Blocked here and in every thread started later; one thread waits for them.
+  if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return false;
+  std::thread([signals] {
+    int sig = 0;
+    if (::sigwait(&signals, &sig) != 0) return;
+    {
+      std::lock_guard<std::mutex> lock(g_temps_mutex);
+      g_dying = true;
+      for (const std::string& path : g_temps) ::unlink(path.c_str());
+    }
+    // End as the signal would have ended the process.
+    std::signal(sig, SIG_DFL);
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    ::raise(sig);
+  }).detach();
+  return true;
 }
 
 }  // namespace kartownik

@@ -159,4 +159,6 @@ void AtomicFile::Discard() {
   }
 }
 
+bool RemoveTempFilesOnInterrupt() { return false; }
+
 }  // namespace kartownik

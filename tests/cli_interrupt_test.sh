@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# An interrupted kartownik-cli build (Ctrl-C, SIGTERM) leaves every page old
+# or new, whole, and no temporary file behind.
+set -u
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir etc site
+printf 'opis\r\n<<<1>>>\r\n' > site/t.twz
+{ printf '<<<1>>>'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } > site/p1.tda
+for i in $(seq 2 300); do cp site/p1.tda "site/p$i.tda"; done
+for i in $(seq 1 300); do printf 'old\r\n' > "site/p$i.html"; done
+export KARTOWNIK_ETC="$work/etc"
+fail=0
+for sig in INT TERM; do
+  for delay in 0.02 0.1; do
+    "$cli" build --quiet --jobs 4 --template site/t.twz site/*.tda &
+    pid=$!
+    sleep "$delay"
+    kill -s "$sig" "$pid" 2>/dev/null
+    wait "$pid"
+    rc=$?
+    leftovers=$(find site -name '*.tmp' | wc -l)
+    if [ "$leftovers" -ne 0 ]; then
+      echo "FAIL: SIG$sig after ${delay}s left $leftovers temporary files (exit $rc)" >&2
+      fail=1
+    fi
+    # An old page holds "old" and CR LF (5 bytes), a new one 1000004 bytes.
+    broken=$(wc -c site/*.html | awk '$2 != "total" && $1 != 5 && $1 != 1000004 {print $2}')
+    if [ -n "$broken" ]; then
+      echo "FAIL: SIG$sig after ${delay}s: neither old nor whole: $broken" >&2
+      fail=1
+    fi
+  done
+done
+exit $fail
