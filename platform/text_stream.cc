@@ -1,6 +1,10 @@
 #include "platform/text_stream.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/file_primitives.h"
 
 namespace kartownik {
 
@@ -88,6 +92,73 @@ bool AtomicFile::WriteBytes(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   buffer_.assign(bytes.data(), bytes.size());
   return FlushBuffer();
+}
+
+bool AtomicFile::FlushBuffer() {
+  if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  buffer_.clear();
+  return !failed_;
+}
+
+bool AtomicFile::Close() {
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (!CloseFile(fd)) failed_ = true;
+  }
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  return !temp_path_.empty();
+}
+
+bool AtomicFile::Commit() {
+  if (!Close()) return false;
+  const bool ok = RenameOver(temp_path_, path_);
+  if (!ok) RemoveFile(temp_path_);
+  UnregisterTemp(temp_path_);
+  temp_path_.clear();
+  return ok;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) {
+    CloseFile(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    RemoveFile(temp_path_);
+    UnregisterTemp(temp_path_);
+    temp_path_.clear();
+  }
+}
+
+namespace {
+
+// The temporary files of replacements under way, for an interrupt handler.
+std::mutex g_temps_mutex;
+std::unordered_set<std::string> g_temps;
+bool g_dying = false;  // an interrupt is being handled: no new temporary file
+
+}  // namespace
+
+bool RegisterTemp(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  if (g_dying) return false;
+  g_temps.insert(path);
+  return true;
+}
+
+void UnregisterTemp(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  g_temps.erase(path);
+}
+
+void RemoveAllTemps() {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  g_dying = true;
+  for (const std::string& path : g_temps) RemoveFile(path);
 }
 
 bool WriteTextFileAtomic(const std::string& path, std::string_view text) {

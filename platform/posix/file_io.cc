@@ -10,13 +10,12 @@
 
 #include <atomic>
 #include <csignal>
-#include <mutex>
 #include <thread>
-#include <unordered_set>
 #include <exception>
 #include <cstdio>
 #include <string>
 
+#include "platform/file_primitives.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -24,36 +23,6 @@ namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
 
-// The temporary files of replacements under way, for the interrupt handler.
-std::mutex g_temps_mutex;
-std::unordered_set<std::string> g_temps;
-bool g_dying = false;  // an interrupt is being handled: no new temporary file
-
-bool RegisterTemp(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  if (g_dying) return false;
-  g_temps.insert(path);
-  return true;
-}
-
-void UnregisterTemp(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  g_temps.erase(path);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // A path with a NUL byte (from a damaged list file, say) names no file: the
 // system would see only its part before the NUL, which is another file.
@@ -166,6 +135,28 @@ int CurrentUmask() {
 
 }  // namespace
 
+bool WriteAllTo(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CloseFile(int fd) { return ::close(fd) == 0; }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
 bool ProbeWritable(const std::string& path) {
   if (NamesNoFile(path)) return false;
   std::string target;
@@ -214,46 +205,6 @@ bool AtomicFile::Open(const std::string& path) {
   return false;
 }
 
-bool AtomicFile::FlushBuffer() {
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
-  buffer_.clear();
-  return !failed_;
-}
-
-bool AtomicFile::Close() {
-  if (fd_ >= 0) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) failed_ = true;
-  }
-  if (failed_) {
-    Discard();
-    return false;
-  }
-  return !temp_path_.empty();
-}
-
-bool AtomicFile::Commit() {
-  if (!Close()) return false;
-  const bool ok = ::rename(temp_path_.c_str(), path_.c_str()) == 0;
-  if (!ok) ::unlink(temp_path_.c_str());
-  UnregisterTemp(temp_path_);
-  temp_path_.clear();
-  return ok;
-}
-
-void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_path_.empty()) {
-    ::unlink(temp_path_.c_str());
-    UnregisterTemp(temp_path_);
-    temp_path_.clear();
-  }
-}
-
 bool RemoveTempFilesOnInterrupt() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -263,11 +214,7 @@ bool RemoveTempFilesOnInterrupt() {
   std::thread([signals] {
     int sig = 0;
     if (::sigwait(&signals, &sig) != 0) return;
-    {
-      std::lock_guard<std::mutex> lock(g_temps_mutex);
-      g_dying = true;
-      for (const std::string& path : g_temps) ::unlink(path.c_str());
-    }
+    RemoveAllTemps();
     // End as the signal would have ended the process.
     std::signal(sig, SIG_DFL);
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);

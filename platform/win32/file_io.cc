@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file_primitives.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -18,16 +19,6 @@ namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    const int n = ::_write(fd, data, chunk);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
@@ -83,6 +74,25 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   return true;
 }
 
+bool WriteAllTo(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    const int n = ::_write(fd, data, chunk);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CloseFile(int fd) { return ::_close(fd) == 0; }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void RemoveFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
+
 bool ProbeWritable(const std::string& path) {
   bool exists;
   return ProbeTarget(path, exists);
@@ -111,52 +121,16 @@ bool AtomicFile::Open(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + "." + base + "." + std::to_string(::GetCurrentProcessId()) + "-" +
                  std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
+    if (!RegisterTemp(temp_path_)) break;
     fd_ = ::_open(temp_path_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                   _S_IREAD | _S_IWRITE);
     if (fd_ >= 0) return true;
-    if (errno != EEXIST) break;
+    const int error = errno;
+    UnregisterTemp(temp_path_);
+    if (error != EEXIST) break;
   }
   temp_path_.clear();
   return false;
-}
-
-bool AtomicFile::FlushBuffer() {
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
-  buffer_.clear();
-  return !failed_;
-}
-
-bool AtomicFile::Close() {
-  if (fd_ >= 0) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::_close(fd) != 0) failed_ = true;
-  }
-  if (failed_) {
-    Discard();
-    return false;
-  }
-  return !temp_path_.empty();
-}
-
-bool AtomicFile::Commit() {
-  if (!Close()) return false;
-  const bool ok = ::MoveFileExA(temp_path_.c_str(), path_.c_str(),
-                                MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) ::DeleteFileA(temp_path_.c_str());
-  temp_path_.clear();
-  return ok;
-}
-
-void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    ::_close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_path_.empty()) {
-    ::DeleteFileA(temp_path_.c_str());
-    temp_path_.clear();
-  }
 }
 
 bool RemoveTempFilesOnInterrupt() { return false; }
