@@ -12,9 +12,10 @@
 
 #include "bench/corpus.h"
 #include "core/entry_list.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/window_ops.h"
 #include "files/read_line.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik::bench {
@@ -83,7 +84,7 @@ class ListWindow : public WindowOps {
   void SetProgressPos(int, int) override {}
   std::string Title() override { return title; }
   void SetTitle(const std::string& text) override { title = text; }
-  void MessageBox(const std::string&, const std::string&) override {}
+  void ShowMessage(const std::string&, const std::string&) override {}
 };
 
 // From the file on disk to a sorted list box, as Add files with one list file.
@@ -97,7 +98,7 @@ void BM_LoadListFile(benchmark::State& state) {
   }
   for (auto _ : state) {
     ListWindow window;
-    KartownikCore core(window);
+    WindowState core(window);
     core.LoadListFile(path.string());
     benchmark::DoNotOptimize(window.entries.Text(0).data());
   }

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/console_window.h"
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "files/list_file.h"
 
 namespace kartownik {
@@ -32,7 +32,7 @@ int DefaultJobs() {
 int RunBuild(const BuildArgs& args) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
-  KartownikCore core(window);
+  WindowState core(window);
   core.ReadSettings();
   core.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
   core.m_build.changed_only = args.changed_only;

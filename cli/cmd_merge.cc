@@ -33,13 +33,13 @@ int RunMerge(const MergeArgs& args) {
   }
   TextStream template_stream;
   if (!template_stream.Open(args.template_path)) {
-    window.MessageBox(texts::kCannotOpenTemplate + args.template_path + texts::kEndStop,
+    window.ShowMessage(texts::kCannotOpenTemplate + args.template_path + texts::kEndStop,
                       texts::kCaptionWarning);
     return 2;
   }
   TextStream data_stream;
   if (!data_stream.Open(args.data_path)) {
-    window.MessageBox(texts::kCannotOpenData + args.data_path + texts::kEndSkip,
+    window.ShowMessage(texts::kCannotOpenData + args.data_path + texts::kEndSkip,
                       texts::kCaptionWarning);
     return 2;
   }

@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
 
@@ -17,7 +17,7 @@ struct SettingsArgs {
 };
 
 // The last five lines of the file as it would be written.
-std::string ValueLines(const KartownikCore& core) {
+std::string ValueLines(const WindowState& core) {
   const std::string text = SettingsText(core.m_nMaxPageSize, core.m_bDataFilesFirst,
                                         core.m_nDateMode, core.m_bRememberDirs, core.m_bClearAfter);
   std::size_t pos = text.size();
@@ -29,7 +29,7 @@ std::string ValueLines(const KartownikCore& core) {
 }
 
 // Applies KEY=WORD; false with a message for an unknown key or word.
-bool Assign(KartownikCore& core, const std::string& assignment, std::string& error) {
+bool Assign(WindowState& core, const std::string& assignment, std::string& error) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) {
     error = "oczekiwano KLUCZ=WARTOŚĆ: " + assignment;
@@ -72,7 +72,7 @@ bool Assign(KartownikCore& core, const std::string& assignment, std::string& err
 
 int RunSettings(const SettingsArgs& args, bool set) {
   ConsoleWindow window(false);
-  KartownikCore core(window);
+  WindowState core(window);
   core.ReadSettings();
   if (!set) {
     std::fputs(ValueLines(core).c_str(), stdout);
@@ -85,7 +85,7 @@ int RunSettings(const SettingsArgs& args, bool set) {
   }
   if (!WriteSettings(core.m_strSettingsFile, core.m_nMaxPageSize, core.m_bDataFilesFirst,
                      core.m_nDateMode, core.m_bRememberDirs, core.m_bClearAfter)) {
-    window.MessageBox(texts::kCannotWriteSettings + core.m_strSettingsFile, texts::kCaptionWarning);
+    window.ShowMessage(texts::kCannotWriteSettings + core.m_strSettingsFile, texts::kCaptionWarning);
     return 2;
   }
   return 0;

@@ -67,7 +67,7 @@ void ConsoleWindow::EndProgress() {
   progress_shown_ = false;
 }
 
-void ConsoleWindow::MessageBox(const std::string& text, const std::string& caption) {
+void ConsoleWindow::ShowMessage(const std::string& text, const std::string& caption) {
   EndProgress();
   const bool success = caption == texts::kCaptionSuccess;
   if (caption == texts::kCaptionWarning) warned_ = true;

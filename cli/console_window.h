@@ -47,7 +47,7 @@ class ConsoleWindow : public WindowOps {
   void SetProgressPos(int control, int pos) override;
   std::string Title() override { return title_; }
   void SetTitle(const std::string& title) override { title_ = title; }
-  void MessageBox(const std::string& text, const std::string& caption) override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
 
  private:
   void DrawProgress(bool force);

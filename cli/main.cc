@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {

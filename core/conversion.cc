@@ -1,13 +1,13 @@
 // The ordinary conversion run: every data file of the file list becomes a
 // page beside it, from the last entry to the first.
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/page_builder.h"
 #include "core/texts.h"
 
 namespace kartownik {
 
-SharedInputs KartownikCore::InputsFor(const std::string& template_path,
+SharedInputs WindowState::InputsFor(const std::string& template_path,
                                       const std::string& list_path) const {
   SharedInputs inputs;
   if (!m_build.changed_only) return inputs;
@@ -22,7 +22,7 @@ SharedInputs KartownikCore::InputsFor(const std::string& template_path,
   return inputs;
 }
 
-bool KartownikCore::CountPage(const PageJob& job, PageOutcome& outcome) {
+bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
   if (outcome.status == PageStatus::kWritten && !outcome.file.Commit()) {
     outcome.status = PageStatus::kCannotWrite;
   }
@@ -46,14 +46,14 @@ bool KartownikCore::CountPage(const PageJob& job, PageOutcome& outcome) {
   return true;
 }
 
-void KartownikCore::ConvertList() {
+void WindowState::ConvertList() {
   m_report = RunReport{};
   LoadTickedMacros();
   const int n = m_window.EntryCount();
 
   TextStream template_stream;
   if (!template_stream.Open(m_strTemplatePath)) {
-    m_window.MessageBox(texts::kCannotOpenTemplate + m_strTemplatePath + texts::kEndStop,
+    m_window.ShowMessage(texts::kCannotOpenTemplate + m_strTemplatePath + texts::kEndStop,
                         texts::kCaptionWarning);
     m_report.stopped = true;
     return;
@@ -83,12 +83,12 @@ void KartownikCore::ConvertList() {
           const char* opening = outcome.status == PageStatus::kCannotOpen
                                     ? texts::kCannotOpenHtml
                                     : texts::kCannotWriteHtml;
-          m_window.MessageBox(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
+          m_window.ShowMessage(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
           m_window.SetTitle(saved_title);
           return false;
         }
         if (outcome.status == PageStatus::kNoData) {
-          m_window.MessageBox(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
+          m_window.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
                               texts::kCaptionWarning);
         }
         if (m_bClearAfter != 0) m_window.RemoveEntry(n - 1 - static_cast<int>(k));

@@ -8,7 +8,7 @@
 // they stand, and each list is built with the macro commands of its own
 // ticked boxes.
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/page_builder.h"
 #include "platform/text_stream.h"
 #include "core/texts.h"
@@ -17,14 +17,14 @@
 
 namespace kartownik {
 
-void KartownikCore::ConvertListOfLists() {
+void WindowState::ConvertListOfLists() {
   m_report = RunReport{};
   const int n_lists = m_window.EntryCount();
   const std::string saved_title = m_window.Title();
   m_window.SetTitle(texts::kTitleConverting);
 
   auto stop = [&](const std::string& message) {
-    m_window.MessageBox(message, texts::kCaptionWarning);
+    m_window.ShowMessage(message, texts::kCaptionWarning);
     m_window.SetTitle(saved_title);
     m_report.stopped = true;
   };
@@ -109,7 +109,7 @@ void KartownikCore::ConvertListOfLists() {
             return false;
           }
           if (outcome.status == PageStatus::kNoData) {
-            m_window.MessageBox(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
+            m_window.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
                                 texts::kCaptionWarning);
           }
           return true;
@@ -129,7 +129,7 @@ void KartownikCore::ConvertListOfLists() {
   // With no list handled there is no last list: the inner bar stays as it is.
   if (last_m >= 0) m_window.SetProgressPos(IDC_FILE_PROGRESS, last_m);
   m_window.SetTitle(saved_title);
-  m_window.MessageBox(texts::kListOfListsDone, texts::kCaptionSuccess);
+  m_window.ShowMessage(texts::kListOfListsDone, texts::kCaptionSuccess);
 }
 
 }  // namespace kartownik

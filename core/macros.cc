@@ -71,7 +71,7 @@ void LoadMacroSection(WindowOps& window, const std::string& path, MacroList& mac
                       const std::string& section) {
   TextStream stream;
   if (!stream.Open(path)) {
-    window.MessageBox(texts::kMacroFileFailed, texts::kCaptionWarning);
+    window.ShowMessage(texts::kMacroFileFailed, texts::kCaptionWarning);
     return;
   }
   LoadMacroSectionFrom(stream, macros, section);

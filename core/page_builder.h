@@ -16,6 +16,8 @@
 
 #include "core/macros.h"
 #include "core/template_merge.h"
+#include "platform/file_io.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {

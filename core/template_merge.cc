@@ -40,7 +40,6 @@ TemplateProgram::TemplateProgram(std::string text) : text_(std::move(text)) {
   auto add_text = [&](std::size_t from, std::size_t to) {
     if (to > from) {
       segments_.push_back({Kind::kText, 0, from, to - from});
-      literal_size_ += to - from;
     }
   };
   for (;;) {

@@ -51,12 +51,10 @@ class TemplateProgram {
   const std::vector<Segment>& Segments() const { return segments_; }
   const std::string& Text() const { return text_; }
   /// Bytes of literal text in the page, a hint for reserving.
-  std::size_t LiteralSize() const { return literal_size_; }
 
  private:
   std::string text_;
   std::vector<Segment> segments_;
-  std::size_t literal_size_ = 0;
 };
 
 /// The blocks of one data file, in the order the merge's scan finds them.

@@ -60,7 +60,7 @@ class WindowOps {
   virtual void SetTitle(const std::string& title) = 0;
 
   /// Shows a message box with one OK button; returns when it is closed.
-  virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
 };
 
 }  // namespace kartownik

@@ -9,9 +9,10 @@
 #include "files/list_file.h"
 
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/texts.h"
 #include "files/read_line.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -24,10 +25,10 @@ int OptionBoxForWord(const std::string& word) {
   return 0;
 }
 
-bool KartownikCore::LoadListFile(const std::string& path) {
+bool WindowState::LoadListFile(const std::string& path) {
   TextStream stream;
   if (!stream.Open(path)) {
-    m_window.MessageBox(texts::kCannotOpenList + path, texts::kCaptionWarning);
+    m_window.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
     return false;
   }
   m_bListOfLists = 0;
@@ -74,7 +75,7 @@ bool KartownikCore::LoadListFile(const std::string& path) {
   return true;
 }
 
-bool KartownikCore::SaveListFile(const std::string& path) {
+bool WindowState::SaveListFile(const std::string& path) {
   std::string text;
   if (m_bTemplateLoaded == 1) {
     text += '-';

@@ -1,6 +1,6 @@
 // List files (*.tls): template lines, option lines, the list-of-lists mark,
 // then one path per line. LoadListFile and SaveListFile are members of
-// KartownikCore; this header has the pieces they share with others.
+// WindowState; this header has the pieces they share with others.
 #ifndef KARTOWNIK_FILES_LIST_FILE_H_
 #define KARTOWNIK_FILES_LIST_FILE_H_
 

@@ -11,10 +11,11 @@
 #include <limits>
 #include <string_view>
 
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "files/read_line.h"
 #include "platform/cp1250.h"
 #include "platform/etc_dir.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -170,7 +171,7 @@ bool WriteSettings(const std::string& path, int max_page_size, int data_files_fi
                                                 remember_dirs, clear_after));
 }
 
-void KartownikCore::ReadSettings() {
+void WindowState::ReadSettings() {
   Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
   if (!ReadSettingsFile(m_strSettingsFile, s)) return;
   m_nMaxPageSize = s.max_page_size;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "fuzz/scratch_file.h"
 #include "tests/fakes/recording_window.h"
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list.Put(std::string(reinterpret_cast<const char*>(data), size));
 
   RecordingWindow window;
-  KartownikCore core(window);
+  WindowState core(window);
   core.LoadListFile(list.Path());
   Check(window.messages.empty(), "a readable list file showed a message");
   Check(window.title == "Kartownik stron WWW - list.tls", "the title does not name the file");
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(core.SaveListFile(saved.Path()), "the list could not be saved");
   RecordingWindow again_window;
-  KartownikCore again(again_window);
+  WindowState again(again_window);
   again.LoadListFile(saved.Path());
 
   const std::vector<std::string> entries = Sorted(window);

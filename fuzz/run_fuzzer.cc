@@ -20,9 +20,10 @@
 #include <vector>
 
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/template_merge.h"
 #include "fuzz/scratch_file.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 #include "tests/fakes/recording_window.h"
 #include "tests/reference/reference_merge.h"
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (growth > 16) return 0;
 
   RecordingWindow window;
-  KartownikCore core(window);
+  WindowState core(window);
   core.m_strMacroFile = "m.makro";
   core.m_build.jobs = 1 + static_cast<int>(size % 3);
   core.LoadListFile("all.tls");
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.emplace_back(MakeOutputName(name), WithCrLf(page));
   }
   RecordingWindow plain_window;
-  KartownikCore plain(plain_window);
+  WindowState plain(plain_window);
   plain.m_strMacroFile = "m.makro";
   plain.m_strTemplatePath = "t.twz";
   plain.m_build.jobs = core.m_build.jobs;
@@ -178,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::ScratchFile::Write("lists.tls", "+\r\nl2.tls\r\nl3.tls\r\n");
   RecordingWindow lists_window;
-  KartownikCore lists_core(lists_window);
+  WindowState lists_core(lists_window);
   lists_core.m_strMacroFile = "m.makro";
   lists_core.m_build.jobs = core.m_build.jobs;
   lists_core.LoadListFile("lists.tls");

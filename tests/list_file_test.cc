@@ -60,7 +60,7 @@ TEST_F(ListFileTest, Loads) {
   };
   for (const auto& c : cases) {
     RecordingWindow w;
-    KartownikCore core2(w);
+    WindowState core2(w);
     w.texts[IDC_TEMPLATE_NAME] = "before";
     for (int box : {IDC_OPT_ISO2, IDC_OPT_EMAIL}) w.checks[box] = true;  // cleared by loading
     const std::string path = WriteCrLf("case.tls", c.text);
@@ -126,7 +126,7 @@ TEST_F(ListFileTest, SaveThenLoadGivesBackTheList) {
                                            longentry + "\r\n-dash.tda\r\n");
 
   RecordingWindow w;
-  KartownikCore loaded(w);
+  WindowState loaded(w);
   ASSERT_TRUE(loaded.LoadListFile(path));
   EXPECT_EQ(loaded.m_strTemplatePath, tmpl);
   EXPECT_EQ(w.texts[IDC_TEMPLATE_NAME], "t.twz");

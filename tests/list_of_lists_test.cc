@@ -89,7 +89,7 @@ TEST_F(ListOfListsTest, Failures) {
     std::filesystem::remove(dir.File("l.tls"));
     if (!c.list.empty()) List("l.tls", c.list);
     RecordingWindow w;
-    KartownikCore run(w);
+    WindowState run(w);
     run.m_strMacroFile = core.m_strMacroFile;
     run.m_bListOfLists = 1;
     w.entries.Add(dir.File("l.tls"));

@@ -45,7 +45,7 @@ class ParallelBuildTest : public RunFixture {
       if (f.size() > 5 && f.substr(f.size() - 5) == ".html") std::filesystem::remove(dir.File(f));
     }
     RecordingWindow w;
-    KartownikCore run(w);
+    WindowState run(w);
     run.m_strMacroFile = core.m_strMacroFile;
     run.m_strTemplatePath = dir.File("page.twz");
     run.m_bListOfLists = list_of_lists ? 1 : 0;

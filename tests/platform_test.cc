@@ -9,6 +9,7 @@
 #include "platform/cp1250.h"
 #include "platform/date.h"
 #include "platform/etc_dir.h"
+#include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/control_ids.h"
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "fakes/recording_window.h"
 #include "fakes/temp_dir.h"
 
@@ -57,7 +57,7 @@ class RunFixture : public ::testing::Test {
 
   ScopedTempDir dir;
   RecordingWindow window;
-  KartownikCore core;
+  WindowState core;
 };
 
 }  // namespace kartownik

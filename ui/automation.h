@@ -64,7 +64,6 @@ class AutomationServer : public QDBusVirtualObject {
   /// True while a client holds the proxy.
   bool Attached() const { return m_proxy != nullptr; }
   /// The bus name of the attached client, or empty.
-  const QString& Client() const { return m_client; }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
   QString introspect(const QString& path) const override;

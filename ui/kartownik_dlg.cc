@@ -188,8 +188,8 @@ void CKartownikDlg::OnInitDialog() {
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { OnSysCommand(id, 0); });
   };
-  add_command(ui_texts::kSysMinimise, SC_MINIMIZE);
-  add_command(ui_texts::kSysClose, SC_CLOSE);
+  add_command(ui_texts::kSysMinimise, kSysCommandMinimize);
+  add_command(ui_texts::kSysClose, kSysCommandClose);
   if (*ui_texts::kSysAbout != '\0') {
     m_sysMenu->addSeparator();
     add_command(ui_texts::kSysAbout, IDM_ABOUTBOX);
@@ -315,7 +315,7 @@ void CKartownikDlg::OnSaveList() {
   if (chosen.isEmpty()) return;
   const std::string path = PathBytes(QDir::toNativeSeparators(chosen.front()));
   if (!m_core.SaveListFile(path)) {
-    MessageBox(texts::kCannotWriteList + path, texts::kCaptionWarning);
+    ShowMessage(texts::kCannotWriteList + path, texts::kCaptionWarning);
   }
 }
 
@@ -334,10 +334,10 @@ void CKartownikDlg::OnSysCommand(unsigned nID, long /*lParam*/) {
       about.DoModal();
       break;
     }
-    case SC_MINIMIZE:
+    case kSysCommandMinimize:
       showMinimized();
       break;
-    case SC_CLOSE:
+    case kSysCommandClose:
       close();
       break;
     default:
@@ -520,7 +520,7 @@ void CKartownikDlg::SetTitle(const std::string& title) {
   KeepPainted(true);
 }
 
-void CKartownikDlg::MessageBox(const std::string& text, const std::string& caption) {
+void CKartownikDlg::ShowMessage(const std::string& text, const std::string& caption) {
   m_entries->Settle();
   m_dialogs->ShowMessage(this, ProgramText(text), ProgramText(caption));
 }

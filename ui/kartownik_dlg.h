@@ -1,5 +1,5 @@
 // The main window: the controls, their fixed layout, and the commands of its
-// buttons. The state and the operations live in the KartownikCore it owns;
+// buttons. The state and the operations live in the WindowState it owns;
 // this class implements the window operations over its real widgets and adds
 // only what belongs to the window: file dialogs, the layout, More/Less, the
 // system menu, closing, the settings dialog and the About box.
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/window_ops.h"
 #include "ui/user_dialogs.h"
 
@@ -29,8 +29,8 @@ class FileListView;
 /// The number of the About entry of the system menu.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 /// System commands of the window's own system menu.
-inline constexpr unsigned SC_MINIMIZE = 0xF020;
-inline constexpr unsigned SC_CLOSE = 0xF060;
+inline constexpr unsigned kSysCommandMinimize = 0xF020;
+inline constexpr unsigned kSysCommandClose = 0xF060;
 
 /// The client area: what a 640 by 347 window (480 after More) of the classic
 /// dialog frame, 3 pixels each side and a 19-pixel caption, encloses.
@@ -46,7 +46,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
   explicit CKartownikDlg(UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
   ~CKartownikDlg() override;
 
-  KartownikCore& Core() { return m_core; }
+  WindowState& Core() { return m_core; }
   /// The control with a number of the dialog (1005 to 1045), or null.
   QWidget* Control(int id) const;
   FileListModel& Entries() { return *m_entries; }
@@ -109,7 +109,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
   void SetProgressPos(int control, int pos) override;
   std::string Title() override;
   void SetTitle(const std::string& title) override;
-  void MessageBox(const std::string& text, const std::string& caption) override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
 
  public slots:
   void accept() override { OnOK(); }
@@ -131,7 +131,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
 
   std::unique_ptr<UserDialogs> m_ownDialogs;
   UserDialogs* m_dialogs;
-  KartownikCore m_core;
+  WindowState m_core;
   std::map<int, QWidget*> m_controls;
   FileListModel* m_entries = nullptr;
   FileListView* m_pFileList = nullptr;

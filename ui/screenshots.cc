@@ -39,7 +39,7 @@ bool TakeScreenshots(CKartownikDlg& window, const QString& folder) {
 
   NoDialogs dialogs;
   CSettingsDlg settings(&window, dialogs, window.Core().m_strSettingsFile);
-  const KartownikCore& core = window.Core();
+  const WindowState& core = window.Core();
   settings.SetValues(core.m_bDataFilesFirst, core.m_nDateMode, core.m_bRememberDirs,
                      core.m_bClearAfter, core.m_nMaxPageSize);
   settings.DoDataExchange();

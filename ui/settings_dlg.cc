@@ -70,10 +70,10 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   choice = new QButtonGroup(this);
   radio(IDC_DIRS_REMEMBER, ui_texts::kDirsRemember, 10, 145, 69, 9, false);
   radio(IDC_DIRS_FORGET, ui_texts::kDirsForget, 10, 155, 66, 11, false);
-  QPushButton* ok = push(IDOK, ui_texts::kOk, 155, 9, 60, 15);
+  QPushButton* ok = push(kIdOk, ui_texts::kOk, 155, 9, 60, 15);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &CSettingsDlg::OnOK);
-  connect(push(IDCANCEL, ui_texts::kCancel, 155, 25, 60, 14), &QPushButton::clicked, this,
+  connect(push(kIdCancel, ui_texts::kCancel, 155, 25, 60, 14), &QPushButton::clicked, this,
           &CSettingsDlg::OnCancel);
   choice = new QButtonGroup(this);
   radio(IDC_LIST_CLEAR, ui_texts::kListClear, 10, 55, 102, 10, true);

@@ -14,8 +14,8 @@ class QAbstractButton;
 
 namespace kartownik {
 
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
 inline constexpr int IDC_FILTER_LISTS = 1018;
 inline constexpr int IDC_FILTER_DATA = 1019;
 inline constexpr int IDC_DATE_ALWAYS = 1020;

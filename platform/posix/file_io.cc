@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/file_primitives.h"
-#include "platform/text_stream.h"
+#include "platform/file_io.h"
 
 namespace kartownik {
 namespace {

@@ -100,7 +100,7 @@ class RecordingWindow : public WindowOps {
     titles.push_back(t);
     title = t;
   }
-  void MessageBox(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const std::string& text, const std::string& caption) override {
     log.push_back("message " + caption + " " + text);
     messages.push_back({text, caption});
   }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 #include "core/texts.h"
 #include "tests/fakes/recording_window.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   RecordingWindow window;
-  KartownikCore core(window);
+  WindowState core(window);
   for (int i = 2; i < argc; ++i) window.AddEntry(argv[i]);
   const std::string path = argv[1];
   if (!core.SaveListFile(path)) {

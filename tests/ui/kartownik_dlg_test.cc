@@ -542,7 +542,7 @@ class WindowTest : public QObject {
                 QTest::mouseClick(settings->Control(IDC_LIST_KEEP), Qt::LeftButton);
                 QCOMPARE(settings->Control(IDC_FILTER_LISTS)->isChecked(), false);
                 QCOMPARE(settings->Control(IDC_LIST_CLEAR)->isChecked(), false);
-                QTest::mouseClick(settings->Control(IDOK), Qt::LeftButton);
+                QTest::mouseClick(settings->Control(kIdOk), Qt::LeftButton);
                 QVERIFY(!settings->isVisible());
               });
     // The window has reread the file just written.
@@ -606,7 +606,7 @@ class WindowTest : public QObject {
                 auto* settings = qobject_cast<CSettingsDlg*>(modal);
                 QVERIFY(settings != nullptr);
                 QTest::mouseClick(settings->Control(IDC_FILTER_DATA), Qt::LeftButton);
-                QTest::mouseClick(settings->Control(IDOK), Qt::LeftButton);
+                QTest::mouseClick(settings->Control(kIdOk), Qt::LeftButton);
                 closed = !settings->isVisible();
               });
     QVERIFY(closed);
@@ -646,8 +646,8 @@ class WindowTest : public QObject {
     QMenu* menu = W().SystemMenu();
     const QList<QAction*> actions = menu->actions();
     QCOMPARE(actions.size(), 4);
-    QCOMPARE(actions[0]->data().toUInt(), SC_MINIMIZE);
-    QCOMPARE(actions[1]->data().toUInt(), SC_CLOSE);
+    QCOMPARE(actions[0]->data().toUInt(), kSysCommandMinimize);
+    QCOMPARE(actions[1]->data().toUInt(), kSysCommandClose);
     QVERIFY(actions[2]->isSeparator());
     QCOMPARE(actions[3]->text(), U("&About Kartownik..."));
     QCOMPARE(actions[3]->data().toUInt(), 16u);

@@ -1,4 +1,4 @@
-#include "core/kartownik_core.h"
+#include "core/window_state.h"
 
 #include "core/control_ids.h"
 #include "core/texts.h"
@@ -7,7 +7,7 @@
 
 namespace kartownik {
 
-KartownikCore::KartownikCore(WindowOps& window)
+WindowState::WindowState(WindowOps& window)
     : m_strMacroFile(MacroFilePath()), m_strSettingsFile(SettingsFilePath()), m_window(window) {}
 
 std::string MakeOutputName(const std::string& entry) {
@@ -19,7 +19,7 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void KartownikCore::OnConvert() {
+void WindowState::OnConvert() {
   if (m_bListOfLists != 0) {
     ConvertListOfLists();
   } else {
@@ -27,7 +27,7 @@ void KartownikCore::OnConvert() {
   }
 }
 
-void KartownikCore::LoadTickedMacros() {
+void WindowState::LoadTickedMacros() {
   static constexpr struct {
     int box;
     const char* section;
@@ -62,7 +62,7 @@ std::string DescriptionOf(const std::string& line) {
 
 }  // namespace
 
-void KartownikCore::LoadTemplateDescription() {
+void WindowState::LoadTemplateDescription() {
   TextStream stream;
   if (m_strTemplatePath.empty() || !stream.Open(m_strTemplatePath)) {
     m_bTemplateLoaded = 0;
@@ -75,7 +75,7 @@ void KartownikCore::LoadTemplateDescription() {
   m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
 }
 
-void KartownikCore::OnKillFocusTemplateName() {
+void WindowState::OnKillFocusTemplateName() {
   if (!m_window.TextModified(IDC_TEMPLATE_NAME)) return;
   m_strTemplatePath = m_window.ControlText(IDC_TEMPLATE_NAME);
   TextStream stream;
@@ -93,7 +93,7 @@ void KartownikCore::OnKillFocusTemplateName() {
   m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
 }
 
-bool KartownikCore::AddFiles(const std::vector<std::string>& paths) {
+bool WindowState::AddFiles(const std::vector<std::string>& paths) {
   if (paths.size() == 1) {
     const std::string name = FileNameOf(paths.front());
     const std::size_t dot = name.rfind('.');
@@ -107,7 +107,7 @@ bool KartownikCore::AddFiles(const std::vector<std::string>& paths) {
   return true;
 }
 
-void KartownikCore::AddDataFiles(const std::vector<std::string>& paths) {
+void WindowState::AddDataFiles(const std::vector<std::string>& paths) {
   m_bListOfLists = 0;
   m_window.SetTitle(texts::kTitle);
   for (const std::string& path : paths) m_window.AddEntry(path);
@@ -117,7 +117,7 @@ void KartownikCore::AddDataFiles(const std::vector<std::string>& paths) {
 // Repeated entries stand next to each other in the sorted list; of each run
 // of byte-for-byte equal neighbours the first stays. The removals are done
 // in one call so that a long list is not shifted once per duplicate.
-void KartownikCore::RemoveDuplicateEntries() {
+void WindowState::RemoveDuplicateEntries() {
   const int n = m_window.EntryCount();
   if (n == 0) return;
   std::vector<int> repeated;
@@ -133,7 +133,7 @@ void KartownikCore::RemoveDuplicateEntries() {
   if (!repeated.empty()) m_window.RemoveEntries(repeated);
 }
 
-void KartownikCore::OnRemoveSelected() {
+void WindowState::OnRemoveSelected() {
   std::vector<int> selected;
   const int n = m_window.EntryCount();
   for (int i = 0; i < n; ++i) {
@@ -142,7 +142,7 @@ void KartownikCore::OnRemoveSelected() {
   if (!selected.empty()) m_window.RemoveEntries(selected);
 }
 
-void KartownikCore::OnClearList() {
+void WindowState::OnClearList() {
   std::vector<int> all(static_cast<std::size_t>(m_window.EntryCount()));
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   if (!all.empty()) m_window.RemoveEntries(all);
@@ -150,11 +150,11 @@ void KartownikCore::OnClearList() {
   m_window.EnableControl(IDC_TEMPLATE_NAME, true);
 }
 
-void KartownikCore::OnSelectAll() {
+void WindowState::OnSelectAll() {
   for (int i = m_window.EntryCount() - 1; i >= 0; --i) m_window.SetEntrySelected(i, true);
 }
 
-void KartownikCore::OnInvertSelection() {
+void WindowState::OnInvertSelection() {
   for (int i = m_window.EntryCount() - 1; i >= 0; --i) {
     m_window.SetEntrySelected(i, !m_window.EntrySelected(i));
   }

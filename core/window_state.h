@@ -2,8 +2,8 @@
 // window system: the Qt dialog owns one, the command-line front end owns one,
 // and the tests drive one through a recording window. Everything the
 // operations show goes through WindowOps.
-#ifndef KARTOWNIK_CORE_KARTOWNIK_CORE_H_
-#define KARTOWNIK_CORE_KARTOWNIK_CORE_H_
+#ifndef KARTOWNIK_CORE_WINDOW_STATE_H_
+#define KARTOWNIK_CORE_WINDOW_STATE_H_
 
 #include <cstddef>
 #include <string>
@@ -23,12 +23,10 @@ struct RunReport {
   bool stopped = false;           ///< ended by a "Przerywam działanie" message
 };
 
-class KartownikCore {
+class WindowState {
  public:
   /// Paths default to the files of the fixed directory.
-  explicit KartownikCore(WindowOps& window);
-
-  WindowOps& Window() { return m_window; }
+  explicit WindowState(WindowOps& window);
 
   // The state, with the members' start-up values.
   int m_bTemplateLoaded = 0;       ///< the template opened at its last reading
@@ -113,4 +111,4 @@ std::string FileNameOf(const std::string& path);
 
 }  // namespace kartownik
 
-#endif  // KARTOWNIK_CORE_KARTOWNIK_CORE_H_
+#endif  // KARTOWNIK_CORE_WINDOW_STATE_H_
