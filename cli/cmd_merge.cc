@@ -7,6 +7,7 @@
 #include "cli/console_window.h"
 #include "core/macros.h"
 #include "core/options.h"
+#include "core/page_builder.h"
 #include "core/template_merge.h"
 #include "core/texts.h"
 #include "platform/etc_dir.h"
@@ -45,9 +46,10 @@ int RunMerge(const MergeArgs& args) {
                       texts::kCaptionWarning);
     return 2;
   }
+  const TemplateProgram program(template_stream.TakeText());
+  DataIndex index;
   std::string page;
-  MergeTemplate(template_stream, data_stream, page);
-  ApplyMacros(macros, page);
+  BuildPageText(program, macros, data_stream.Text(), index, page);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);
