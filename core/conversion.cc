@@ -53,7 +53,9 @@ void WindowState::ConvertList() {
     report_.stopped = true;
     return;
   }
-  const TemplateProgram program(template_stream.TakeText());
+  const TemplateProgram program(TemplateForPages(m_strTemplatePath, template_stream.TakeText()));
+  BuildOptions options = m_build;
+  options.encoding = encoding_;
 
   const std::string saved_title = window_.Title();
   window_.SetTitle(texts::kTitleConverting);
@@ -68,7 +70,7 @@ void WindowState::ConvertList() {
     job.output_name = MakeOutputName(job.data_path);
   }
   RunPages(
-      jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(m_strTemplatePath, m_strListFile),
+      jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
       [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
       [&](std::size_t k, PageOutcome& outcome) {
         const PageJob& job = jobs[k];
@@ -86,6 +88,7 @@ void WindowState::ConvertList() {
           window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
                               texts::kCaptionWarning);
         }
+        if (outcome.utf8_source) WarnUtf8Source(job.data_path);
         if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
         return true;
       });

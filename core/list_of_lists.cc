@@ -47,7 +47,9 @@ void WindowState::ConvertListOfLists() {
       stop(texts::kCannotOpenTemplate + template_path + texts::kEndStop);
       return;
     }
-    const TemplateProgram program(template_stream.TakeText());
+    const TemplateProgram program(TemplateForPages(template_path, template_stream.TakeText()));
+    BuildOptions options = m_build;
+    options.encoding = encoding_;
 
     const int m = static_cast<int>(member.data_lines.size());
     std::vector<PageJob> jobs(member.data_lines.size());
@@ -59,7 +61,7 @@ void WindowState::ConvertListOfLists() {
     window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
     window_.SetProgressRange(IDC_FILE_PROGRESS, m);
     RunPages(
-        jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(template_path, list_path),
+        jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(template_path, list_path),
         [&](std::size_t k) {
           window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
           window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
@@ -77,6 +79,7 @@ void WindowState::ConvertListOfLists() {
             window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
                                 texts::kCaptionWarning);
           }
+          if (outcome.utf8_source) WarnUtf8Source(job.data_path);
           return true;
         });
     if (report_.stopped) return;

@@ -9,12 +9,17 @@ namespace kartownik {
 
 void WindowState::ClearOptionBoxes() {
   for (const OptionInfo* option : OptionsInSaveOrder()) window_.SetCheckState(option->box, false);
+  window_.SetCheckState(IDC_OPT_REPLACE_FILE, false);
   window_.SetCheckState(IDC_SAVE_OPTIONS, false);
 }
 
 void WindowState::TickOptionLine(const std::string& word) {
   window_.SetCheckState(IDC_SAVE_OPTIONS, true);
-  if (const int box = OptionBoxForWord(word); box != 0) window_.SetCheckState(box, true);
+  if (word.starts_with(kUserSectionWord)) {
+    ChooseUserSection(word.substr(kUserSectionWord.size()));
+  } else if (const int box = OptionBoxForWord(word); box != 0) {
+    window_.SetCheckState(box, true);
+  }
 }
 
 bool WindowState::LoadListFile(const std::string& path) {
@@ -66,6 +71,10 @@ bool WindowState::SaveListFile(const std::string& path) {
       if (window_.CheckState(option->box)) {
         list.header.push_back({ListHeaderLine::Kind::kOption, std::string(option->word), {}, false});
       }
+    }
+    if (const std::string section = UserSection(); !section.empty()) {
+      list.header.push_back(
+          {ListHeaderLine::Kind::kOption, std::string(kUserSectionWord) + section, {}, false});
     }
   }
   for (int i = window_.EntryCount() - 1; i >= 0; --i) list.entries.push_back(window_.EntryText(i));

@@ -30,11 +30,13 @@ const char* PageReasonText(PageReason reason) {
 }
 
 void BuildPageText(const TemplateProgram& program, const MacroList& macros,
-                   std::string_view data, DataIndex& index, std::string& page) {
+                   const PageEncoding& encoding, std::string_view data, DataIndex& index,
+                   std::string& page, std::string& scratch) {
   page.clear();
-  index.Build(data);
+  index.Build(SourceForPage(data, encoding, scratch));
   MergeParsed(program, index, page);
   ApplyMacros(macros, page);
+  EncodePage(page, encoding, scratch);
 }
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
@@ -82,6 +84,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = PageStatus::kNoData;
     return;
   }
+  out.utf8_source = DamagedByWatch(data_.Text(), options_.encoding);
   if (options_.dry_run) {
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
     return;
@@ -90,7 +93,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = PageStatus::kCannotOpen;
     return;
   }
-  BuildPageText(program_, macros_, data_.Text(), index_, page_);
+  BuildPageText(program_, macros_, options_.encoding, data_.Text(), index_, page_, scratch_);
   out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
                                                              : PageStatus::kCannotWrite;
   if (out.status == PageStatus::kCannotWrite) out.file.Discard();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/macros.h"
+#include "core/page_encoding.h"
 #include "core/template_merge.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
@@ -44,6 +45,7 @@ struct BuildOptions {
   int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
   bool changed_only = false;  ///< write only pages older than an input
   bool dry_run = false;       ///< write nothing, report what would be written
+  PageEncoding encoding;      ///< how the pages are read and written
   /// Called in the run's order for every page handled (data path, page name,
   /// status, reason).
   std::function<void(const std::string&, const std::string&, PageStatus, PageReason)> on_page;
@@ -61,13 +63,16 @@ struct SharedInputs {
 struct PageOutcome {
   PageStatus status = PageStatus::kNoData;
   PageReason reason = PageReason::kAlways;
+  bool utf8_source = false;  ///< the data file is UTF-8 and the encoding watches for it
   AtomicFile file;
 };
 
-/// The page text of one data text: the merge of program with data, then the
-/// macro commands. index is working space, rebuilt for data.
+/// The page text of one data text: the data as the page takes it
+/// (SourceForPage), the merge of program with it, the macro commands, and the
+/// page as it is written (EncodePage). index and scratch are working space.
 void BuildPageText(const TemplateProgram& program, const MacroList& macros,
-                   std::string_view data, DataIndex& index, std::string& page);
+                   const PageEncoding& encoding, std::string_view data, DataIndex& index,
+                   std::string& page, std::string& scratch);
 
 class PageBuilder {
  public:
@@ -91,6 +96,7 @@ class PageBuilder {
   TextStream data_;
   DataIndex index_;
   std::string page_;
+  std::string scratch_;
 };
 
 /// One page of a run: its data file and its page.

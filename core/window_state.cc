@@ -30,20 +30,48 @@ void WindowState::OnConvert() {
 }
 
 void WindowState::LoadTickedMacros() {
-  m_macros.clear();
-  for (const OptionInfo& option : kOptions) {
-    if (window_.CheckState(option.box) &&
-        !LoadMacroSection(window_, m_strMacroFile, m_macros, std::string(option.section))) {
-      ++report_.warnings;
-    }
-  }
+  PageSetup setup = LoadPageSetup(
+      window_, m_strMacroFile, [this](int box) { return window_.CheckState(box); }, UserSection());
+  m_macros = std::move(setup.macros);
+  encoding_ = setup.encoding;
+  damaging_ = std::move(setup.damaging);
+  report_.warnings += static_cast<std::size_t>(setup.failed);
 }
 
 bool WindowState::AnyOptionTicked() const {
   for (const OptionInfo& option : kOptions) {
     if (window_.CheckState(option.box)) return true;
   }
-  return false;
+  return !UserSection().empty();
+}
+
+void WindowState::ChooseUserSection(const std::string& name) {
+  window_.SetCheckState(IDC_OPT_REPLACE_FILE, true);
+  window_.SetControlText(IDC_REPLACE_FILE, name);
+}
+
+std::string WindowState::UserSection() const {
+  return window_.CheckState(IDC_OPT_REPLACE_FILE) ? window_.ControlText(IDC_REPLACE_FILE)
+                                                  : std::string();
+}
+
+void WindowState::FillUserSections() {
+  TextStream file;
+  window_.SetControlItems(IDC_REPLACE_FILE,
+                          file.Open(m_strMacroFile) ? UserSectionNames(file.Text())
+                                                    : std::vector<std::string>());
+}
+
+std::string WindowState::TemplateForPages(const std::string& path, std::string text) {
+  if (DamagedByWatch(text, encoding_)) WarnUtf8Source(path);
+  ToPageText(text, encoding_);
+  return text;
+}
+
+void WindowState::WarnUtf8Source(const std::string& path) {
+  if (report_.utf8_sources) return;
+  report_.utf8_sources = true;
+  window_.ShowMessage(Utf8SourceWarning(path, damaging_), texts::kCaptionWarning);
 }
 
 void WindowState::TickOption(std::string_view word) {

@@ -1,6 +1,10 @@
 #include "platform/cp1250.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kartownik {
 namespace {
@@ -24,6 +28,35 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
 };
+
+// Code points of ISO-8859-2 0xA0..0xFF; 0x80..0x9F are the C1 controls.
+constexpr std::array<char16_t, 96> kIso2High = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,  // A0
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,  // A8
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,  // B0
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
+// The length of the run of ASCII bytes at the start of s, eight at a time.
+std::size_t AsciiPrefix(std::string_view s) {
+  std::size_t i = 0;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
 
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
@@ -129,6 +162,89 @@ bool IsValidUtf8(std::string_view bytes) {
     if (!DecodeUtf8(bytes, pos, cp)) return false;
   }
   return true;
+}
+
+TextKind ClassifyText(std::string_view bytes) {
+  std::size_t pos = AsciiPrefix(bytes);
+  if (pos == bytes.size()) return TextKind::kAscii;
+  char32_t cp;
+  while (pos < bytes.size()) {
+    if (!DecodeUtf8(bytes, pos, cp)) return TextKind::kCp1250;
+    pos += AsciiPrefix(bytes.substr(pos));
+  }
+  return TextKind::kUtf8;
+}
+
+void AppendCp1250AsUtf8(std::string_view bytes, std::string& out) {
+  // The UTF-8 form of each byte 0x80..0xFF: its length, then its bytes.
+  static const std::array<std::array<char, 4>, 128> kForms = [] {
+    std::array<std::array<char, 4>, 128> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      std::string form;
+      AppendUtf8(kHigh[i], form);
+      forms[i][0] = static_cast<char>(form.size());
+      std::copy(form.begin(), form.end(), forms[i].begin() + 1);
+    }
+    return forms;
+  }();
+  out.reserve(out.size() + bytes.size() + bytes.size() / 8);
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t ascii = AsciiPrefix(bytes.substr(pos));
+    out.append(bytes.data() + pos, ascii);
+    pos += ascii;
+    if (pos == bytes.size()) break;
+    const auto& form = kForms[static_cast<unsigned char>(bytes[pos]) - 0x80];
+    out.append(form.data() + 1, static_cast<std::size_t>(form[0]));
+    ++pos;
+  }
+}
+
+std::string Iso8859_2ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    AppendUtf8(b < 0xA0 ? char32_t{b} : char32_t{kIso2High[b - 0xA0]}, out);
+  }
+  return out;
+}
+
+void AppendUtf8AsIso8859_2(std::string_view utf8, std::string& out) {
+  // Code points of 0xA0..0xFF with their bytes, by code point.
+  static const std::array<std::pair<char16_t, unsigned char>, 96> kByCodePoint = [] {
+    std::array<std::pair<char16_t, unsigned char>, 96> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = {kIso2High[i], static_cast<unsigned char>(0xA0 + i)};
+    }
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  out.reserve(out.size() + utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t ascii = AsciiPrefix(utf8.substr(pos));
+    out.append(utf8.data() + pos, ascii);
+    pos += ascii;
+    if (pos == utf8.size()) break;
+    char32_t cp;
+    if (!DecodeUtf8(utf8, pos, cp)) cp = 0xFFFD;
+    if (cp < 0xA0) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    if (cp <= 0xFFFF) {
+      const auto it = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(),
+                                       std::make_pair(static_cast<char16_t>(cp), static_cast<unsigned char>(0)));
+      if (it != kByCodePoint.end() && it->first == cp) {
+        out += static_cast<char>(it->second);
+        continue;
+      }
+    }
+    out += "&#";
+    out += std::to_string(static_cast<unsigned long>(cp));
+    out += ';';
+  }
 }
 
 }  // namespace kartownik

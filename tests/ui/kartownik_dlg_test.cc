@@ -162,9 +162,9 @@ class WindowTest : public QObject {
     QTest::newRow("1033 iso1") << IDC_OPT_ISO1 << U("Konwersja do ISO-8859-1 (usuwanie polskich znakow)") << QRect(7, 384, 310, 20) << true;
     QTest::newRow("1037 email") << IDC_OPT_EMAIL << U("Zamiana adresów e-mail na postać jan(at)serwer.pl") << QRect(7, 406, 310, 20) << true;
     QTest::newRow("1036 nbsp") << IDC_OPT_NBSP << U("Dostawienie &&nbsp; po słowie jednoliterowym") << QRect(7, 428, 310, 20) << true;
-    QTest::newRow("1034 replace option") << IDC_OPT_REPLACE_FILE << U("Wykonaj podmianę zapisaną w:") << QRect(317, 428, 170, 20) << false;
-    QTest::newRow("1035 replace box") << IDC_REPLACE_FILE << QString() << QRect(487, 428, 140, 20) << false;
-    QTest::newRow("1038 reserved") << IDC_RESERVED1 << U("Jeszcze nie wymyślone") << QRect(317, 340, 310, 20) << false;
+    QTest::newRow("1034 replace option") << IDC_OPT_REPLACE_FILE << U("Wykonaj podmianę zapisaną w:") << QRect(317, 428, 170, 20) << true;
+    QTest::newRow("1035 replace box") << IDC_REPLACE_FILE << QString() << QRect(487, 428, 140, 20) << true;
+    QTest::newRow("1038 utf-8 pages") << IDC_OPT_UTF8 << U("Strony w UTF-8") << QRect(317, 340, 310, 20) << true;
     QTest::newRow("1040 reserved") << IDC_RESERVED3 << U("Jeszcze nie wymyślone") << QRect(317, 362, 310, 20) << false;
     QTest::newRow("1039 reserved") << IDC_RESERVED2 << U("Jeszcze nie wymyślone") << QRect(317, 384, 310, 20) << false;
     QTest::newRow("1041 reserved") << IDC_RESERVED4 << U("Jeszcze nie wymyślone") << QRect(317, 406, 310, 20) << false;
