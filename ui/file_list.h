@@ -63,6 +63,9 @@ class FileListView : public QListView {
  public:
   explicit FileListView(QWidget* parent = nullptr);
   void SetEntries(FileListModel* model);
+  /// Lays the rows out now rather than at the next turn of the event loop,
+  /// so that a repaint in the middle of a long operation shows them.
+  void LayOutNow() { executeDelayedItemsLayout(); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -427,6 +427,9 @@ void CKartownikDlg::KeepPainted(bool force) {
   if (!m_bConverting) return;
   if (!force && m_lastPaint.isValid() && m_lastPaint.elapsed() < kPaintIntervalMs) return;
   m_entries->Settle();
+  // The list lays its rows out from a zero-length timer, which a repaint
+  // from here would run only after painting: it would paint no rows.
+  m_pFileList->LayOutNow();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   m_lastPaint.start();
 }

@@ -18,9 +18,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -472,6 +474,80 @@ class WindowTest : public QObject {
     W().SetProgressPos(IDC_LIST_PROGRESS, 0);
     QVERIFY(Bar(IDC_LIST_PROGRESS)->maximum() > Bar(IDC_LIST_PROGRESS)->minimum());
     QCOMPARE(Bar(IDC_LIST_PROGRESS)->value(), 0);
+  }
+
+  // While a run removes the converted entries, the list's repaints show the
+  // entries that remain, from the top, fewer each time. Each message keeps
+  // the run waiting longer than the repaint interval, so that the next
+  // removal repaints.
+  void listShownDuringRun() {
+    const QString tpl = Write("t.twz", "Opis: strona\r\n<p><<<1>>></p>\r\n");
+    QStringList data;
+    for (int i = 0; i < 120; ++i) {
+      const QString name = QStringLiteral("d%1.tda").arg(i, 3, 10, QLatin1Char('0'));
+      data << (i % 30 == 15 ? Path(name) : Write(name, "<<<1>>>x"));  // 4 missing
+    }
+    OpenWindow();
+    LoadTemplate(tpl);
+    AddFiles(data);
+    QListView& view = W().FileList();
+    QCOMPARE(view.model()->rowCount(), 120);
+
+    // Every paint of the list during the run: the rows it held and the rows
+    // its delegate drew.
+    struct Paint {
+      int rows = 0;
+      QList<int> drawn;
+    };
+    QList<Paint> paints;
+    struct Watch : QObject {
+      CKartownikDlg* window;
+      QList<Paint>* paints;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && window->Converting()) {
+          paints->append(Paint{window->FileList().model()->rowCount(), {}});
+        }
+        return false;
+      }
+    } watch;
+    watch.window = &W();
+    watch.paints = &paints;
+    view.viewport()->installEventFilter(&watch);
+    struct Recorder : QStyledItemDelegate {
+      QAbstractItemDelegate* shown = nullptr;
+      QList<Paint>* paints = nullptr;
+      void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        if (!paints->isEmpty()) paints->last().drawn << i.row();
+        shown->paint(p, o, i);
+      }
+      QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        return shown->sizeHint(o, i);
+      }
+    } recorder;
+    recorder.shown = view.itemDelegate();
+    recorder.paints = &paints;
+    view.setItemDelegate(&recorder);
+    m_dialogs->on_message = [] { QTest::qSleep(60); };
+
+    Click(IDC_CONVERT);
+    view.setItemDelegate(recorder.shown);
+    view.viewport()->removeEventFilter(&watch);
+    QCOMPARE(m_dialogs->messages.size(), 4);
+    QCOMPARE(view.model()->rowCount(), 0);
+
+    QList<int> shown_rows;
+    for (const Paint& paint : paints) {
+      if (paint.rows == 0) continue;
+      QVERIFY2(!paint.drawn.isEmpty(), qPrintable(QStringLiteral("a paint with %1 entries drew none").arg(paint.rows)));
+      QCOMPARE(paint.drawn.front(), 0);
+      QVERIFY(paint.drawn.back() < paint.rows);
+      shown_rows << paint.rows;
+    }
+    QVERIFY(std::is_sorted(shown_rows.rbegin(), shown_rows.rend()));
+    // One paint after each message at least, each with fewer entries.
+    shown_rows.removeAll(120);
+    shown_rows.erase(std::unique(shown_rows.begin(), shown_rows.end()), shown_rows.end());
+    QVERIFY2(shown_rows.size() >= 4, qPrintable(QStringLiteral("%1 paints with fewer entries").arg(shown_rows.size())));
   }
 
   void saveList() {
