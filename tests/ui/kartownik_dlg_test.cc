@@ -179,7 +179,13 @@ class WindowTest : public QObject {
     OpenWindow();
     QWidget* control = W().Control(id);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
+    if (id == IDC_OPT_REPLACE_FILE || id == IDC_REPLACE_FILE) {
+      // Their shared edge follows the label's width: replaceLabelReadable.
+      QCOMPARE(control->y(), place.y());
+      QCOMPARE(control->height(), place.height());
+    } else {
+      QCOMPARE(control->geometry(), place);
+    }
     QCOMPARE(control->isEnabled(), enabled);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
       QCOMPARE(button->text(), label);
@@ -196,6 +202,19 @@ class WindowTest : public QObject {
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       QCOMPARE(combo->count(), 0);
     }
+  }
+
+  // The label of 1034 is not cut: the box beside it starts where the label
+  // ends and keeps its right edge; the pair keeps its rectangle's ends.
+  void replaceLabelReadable() {
+    OpenWindow();
+    QWidget* option = W().Control(IDC_OPT_REPLACE_FILE);
+    QWidget* box = W().Control(IDC_REPLACE_FILE);
+    QCOMPARE(option->pos(), QPoint(317, 428));
+    QVERIFY(option->width() >= 170);
+    QVERIFY(option->width() >= option->sizeHint().width());
+    QCOMPARE(box->x(), option->geometry().right() + 1);
+    QCOMPARE(box->geometry().right(), 487 + 140 - 1);
   }
 
   void initialWindow() {
@@ -474,6 +493,27 @@ class WindowTest : public QObject {
     W().SetProgressPos(IDC_LIST_PROGRESS, 0);
     QVERIFY(Bar(IDC_LIST_PROGRESS)->maximum() > Bar(IDC_LIST_PROGRESS)->minimum());
     QCOMPARE(Bar(IDC_LIST_PROGRESS)->value(), 0);
+  }
+
+  // A disabled bar draws its fill as an enabled one does, in the highlight
+  // colour, not greyed.
+  void progressFillWhenDisabled() {
+    OpenWindow();
+    QProgressBar* bar = Bar(IDC_FILE_PROGRESS);
+    QVERIFY(!bar->isEnabled());
+    W().SetProgressRange(IDC_FILE_PROGRESS, 10);
+    W().SetProgressPos(IDC_FILE_PROGRESS, 0);
+    const QImage empty = bar->grab().toImage();
+    W().SetProgressPos(IDC_FILE_PROGRESS, 10);
+    const QImage full = bar->grab().toImage();
+    bar->setEnabled(true);
+    const QImage enabled = bar->grab().toImage();
+    QCOMPARE(full, enabled);
+    const QPoint middle = full.rect().center();
+    QVERIFY(full.pixelColor(middle) != empty.pixelColor(middle));
+    const QColor highlight = bar->palette().color(QPalette::Active, QPalette::Highlight);
+    QVERIFY2(qAbs(full.pixelColor(middle).hsvHue() - highlight.hsvHue()) < 20,
+             qPrintable(full.pixelColor(middle).name() + U(" is no shade of ") + highlight.name()));
   }
 
   // While a run removes the converted entries, the list's repaints show the
