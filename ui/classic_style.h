@@ -15,26 +15,24 @@ namespace kartownik {
 class ClassicStyle : public QProxyStyle {
   Q_OBJECT
 
-public:
+ public:
   /// Over the application's style.
   ClassicStyle();
 
   /// The one instance, owned by the application.
-  static ClassicStyle *Instance();
+  static ClassicStyle* Instance();
 
-  void drawComplexControl(ComplexControl control,
-                          const QStyleOptionComplex *option, QPainter *painter,
-                          const QWidget *widget) const override;
-  QRect subControlRect(ComplexControl control,
-                       const QStyleOptionComplex *option, SubControl sub,
-                       const QWidget *widget) const override;
-  void drawControl(ControlElement element, const QStyleOption *option,
-                   QPainter *painter, const QWidget *widget) const override;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
 };
 
 /// Gives window and every widget in it the classic style.
-void UseClassicStyle(QWidget *window);
+void UseClassicStyle(QWidget* window);
 
-} // namespace kartownik
+}  // namespace kartownik
 
-#endif // KARTOWNIK_UI_CLASSIC_STYLE_H_
+#endif  // KARTOWNIK_UI_CLASSIC_STYLE_H_

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "tests/ui/scripted_dialogs.h"
 #include "ui/about_dlg.h"
 #include "ui/automation.h"
+#include "ui/dialog_units.h"
 #include "ui/file_list.h"
 #include "ui/kartownik_dlg.h"
 #include "ui/settings_dlg.h"
@@ -417,6 +419,53 @@ class WindowTest : public QObject {
     QCOMPARE(ShownSelected(0), false);
     Click(IDC_CLEAR_LIST);
     QCOMPARE(Shown(), QStringList());
+  }
+
+  // A path too long for the list: its row is no wider than the list and
+  // shows the file name, the tool tip shows the whole path, and the entry
+  // keeps its text.
+  void longPathShowsItsName() {
+    QString folder = m_dir->path();
+    while (folder.size() < 300) folder += U("/katalog-o-długiej-nazwie");
+    const QString path = folder + U("/strona-główna.tda");
+    OpenWindow();
+    AddFiles({path, Path("a.tda")});
+    QCOMPARE(Shown(), (QStringList{Path("a.tda"), path}));
+    QCOMPARE(W().EntryText(1), path.toStdString());
+
+    FileListView& view = W().FileList();
+    const QRect row = view.visualRect(view.model()->index(1, 0));
+    QCOMPARE(row.width(), view.viewport()->width());
+    QCOMPARE(view.ShownText(0), Path("a.tda"));
+    const QString shown = view.ShownText(1);
+    QVERIFY2(shown.endsWith(U("/strona-główna.tda")) && shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(view.fontMetrics().horizontalAdvance(shown) < row.width());
+
+    QHelpEvent help(QEvent::ToolTip, row.center(), view.viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(view.viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), path);
+    QToolTip::hideText();
+  }
+
+  void shownPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("ending");  // what must show whole
+    QTest::newRow("fits") << U("/dom/jan/a.tda") << 400 << U("/dom/jan/a.tda");
+    QTest::newRow("long folders") << U("/dom/jan/") + QString(60, u'k') + U("/strona.tda") << 150 << U("/strona.tda");
+    QTest::newRow("Windows folders") << U("C:\\dane\\") + QString(60, u'k') + U("\\strona.tda") << 150 << U("\\strona.tda");
+    QTest::newRow("long name") << U("/dom/") + QString(60, u'n') + U(".tda") << 150 << U(".tda");
+    QTest::newRow("no folder") << QString(60, u'n') + U(".tda") << 150 << U(".tda");
+  }
+  void shownPath() {
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, ending);
+    const QFontMetrics metrics(DialogFont());
+    const QString shown = ShownPath(path, metrics, width);
+    QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+    QVERIFY(metrics.horizontalAdvance(shown) <= width);
+    QCOMPARE(shown == path, metrics.horizontalAdvance(path) <= width);
   }
 
   void convertWritesPages() {
