@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "core/control_ids.h"
 #include "ui/about_dlg.h"
@@ -20,10 +24,30 @@
 namespace kartownik {
 namespace {
 
+// Pictures are kept in the repository, so they are made small: a palette of
+// their 256 commonest colours, each rarer one (edges of letters) drawn in the
+// nearest of those, and the strongest compression.
+bool SavePicture(QWidget& widget, const QString& path) {
+  const QImage picture = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+  }
+  QList<std::pair<int, QRgb>> by_count;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) by_count.append({it.value(), it.key()});
+  std::sort(by_count.begin(), by_count.end(), std::greater<>());
+  QList<QRgb> palette;
+  for (const auto& [count, colour] : by_count) {
+    if (palette.size() == 256) break;
+    palette.append(colour);
+  }
+  return picture.convertToFormat(QImage::Format_Indexed8, palette).save(path, "PNG", 0);
+}
+
 bool Save(QWidget& widget, const QString& path) {
   widget.show();
   QCoreApplication::processEvents();
-  return widget.grab().save(path, "PNG");
+  return SavePicture(widget, path);
 }
 
 // File dialogs answered from a list; a message runs a hook instead of
@@ -108,7 +132,7 @@ bool Shoot(const QString& out) {
   dialogs.on_message = [&] {
     QThread::msleep(60);
     QTimer::singleShot(0, &window, [&] {
-      run_taken = window.grab().save(out + QStringLiteral("/run.png"), "PNG");
+      run_taken = SavePicture(window, out + QStringLiteral("/run.png"));
     });
   };
   window.OnConvert();
