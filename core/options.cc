@@ -16,6 +16,7 @@ const OptionInfo* OptionForWord(std::string_view word) {
 }
 
 bool IsOptionSection(std::string_view section) {
+  if (section == kUtf8Iso2Section) return true;
   for (const OptionInfo& option : kOptions) {
     if (option.section == section) return true;
   }

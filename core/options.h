@@ -38,7 +38,12 @@ inline constexpr std::array<OptionInfo, 5> kOptions = {{
 /// The start of the option line of the user's own section, after the "$".
 inline constexpr std::string_view kUserSectionWord = "SEKCJA=";
 
-/// True when section is the section of an option box.
+/// The section that relabels an ISO-8859-2 page made from UTF-8 text (UTF8
+/// and ISO2 ticked); it is loaded in the place of UTF8.
+inline constexpr std::string_view kUtf8Iso2Section = "UTF8-ISO2";
+
+/// True when section is one the options load: that of an option box, or
+/// kUtf8Iso2Section.
 bool IsOptionSection(std::string_view section);
 
 /// The options in save order (ISO2, ISO1, NBSP, EMAIL, UTF8): the order of the "$"

@@ -102,9 +102,10 @@ PageSetup LoadPageSetup(WindowOps& window, const std::string& macro_path,
 
   for (const OptionInfo& option : kOptions) {
     if (!ticked(option.box)) continue;
-    // An ISO-8859-2 page keeps the labels the ISO2 section gives it.
-    if (option.box == IDC_OPT_UTF8 && setup.encoding.iso2) continue;
-    load(std::string(option.section), setup.encoding.iso2 && option.box == IDC_OPT_ISO2);
+    // An ISO-8859-2 page is relabelled by a section of its own.
+    const std::string section(option.box == IDC_OPT_UTF8 && setup.encoding.iso2 ? kUtf8Iso2Section
+                                                                                 : option.section);
+    load(section, setup.encoding.iso2 && option.box == IDC_OPT_ISO2);
   }
   if (!user_section.empty()) {
     const std::string name = readable ? SectionNameIn(file.Text(), user_section) : user_section;

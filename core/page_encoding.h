@@ -18,8 +18,9 @@
 // text; a character ISO-8859-2 lacks becomes "&#N;". The ISO2 section of a
 // Windows-1250 macro file turns Windows-1250 text into ISO-8859-2, so its
 // replacements are read as ISO-8859-2 text: its letter pairs keep the letters
-// and its label pairs relabel the page. The UTF8 section is not loaded then,
-// as the page is not UTF-8.
+// and its label pairs relabel the page. In the place of the UTF8 section the
+// section UTF8-ISO2 is loaded, which relabels what the ISO2 section leaves
+// (a UTF-8 template's "utf-8", say), as the page is not UTF-8.
 //
 // The user's own section is loaded after all of these.
 #ifndef KARTOWNIK_CORE_PAGE_ENCODING_H_

@@ -130,7 +130,10 @@ class PageEncodingTest : public RunFixture {
       page = reference::Merge(kTemplate, kData, FormatDateStamp());
       for (const char* section : {"EMAIL", "ISO2", "ISO1", "NBSP", "UTF8"}) {
         if (!ticked(OptionBoxForWord(section))) continue;
-        if (iso2 && std::string(section) == "UTF8") continue;
+        if (iso2 && std::string(section) == "UTF8") {
+          reference::LoadSection(macro_utf8, "UTF8-ISO2", macros);
+          continue;
+        }
         if (iso2 && std::string(section) == "ISO2") {
           // Windows-1250 searches, ISO-8859-2 replacements.
           std::vector<reference::Macro> own;
@@ -224,6 +227,16 @@ TEST_F(PageEncodingTest, WhatTheBundledSectionsDoOnUtf8Pages) {
                       ", " + Conv("UTF-8", "ISO-8859-2", "Ósemka") + " &#8222;cytat&#8221; &#8211; "),
             std::string::npos);
   EXPECT_NE(page.find(Conv("UTF-8", "ISO-8859-2", "Žaba za 5 ") + "&#8364;"), std::string::npos);
+
+  // A UTF-8 template labelled utf-8 gives an ISO-8859-2 page labelled so.
+  std::string utf8_template = kTemplate;
+  utf8_template.replace(utf8_template.find("windows-1250"), 12, "utf-8");
+  dir.Write("page.twz", CrLf(utf8_template));
+  page = page_with({IDC_OPT_UTF8, IDC_OPT_ISO2});
+  EXPECT_NE(page.find("<meta charset=\"iso-8859-2\"><title>" +
+                      Conv("UTF-8", "ISO-8859-2", "Zażółć gęślą jaźń")), std::string::npos) << page;
+  page = page_with({IDC_OPT_UTF8});
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
 }
 
 TEST_F(PageEncodingTest, OneWarningPerRunNamingTheFirstFile) {
