@@ -25,6 +25,8 @@
 #   --drop-caches   drop the page cache before every timed run (root only):
 #                   the disk figures then include reading the files from the device
 #   --keep          keep the generated sites
+#   --build-option WORD  tick option WORD in every timed build (repeatable), e.g.
+#                   UTF8 to time UTF-8 pages against the site's own options
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,6 +38,7 @@ growth=0
 memory=1
 drop=0
 keep=0
+build_opts=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
@@ -46,6 +49,7 @@ while [ $# -gt 0 ]; do
     --disk-only) memory=0; shift ;;
     --drop-caches) drop=1; shift ;;
     --keep) keep=1; shift ;;
+    --build-option) build_opts+=(--option "$2"); shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 64 ;;
   esac
@@ -111,10 +115,10 @@ run_named() {
     floorN) timed "$dir" "$floor" --jobs "$jobs" site.tls ;;
     floor1r) timed "$dir" "$floor" --rename site.tls ;;
     floorNr) timed "$dir" "$floor" --rename --jobs "$jobs" site.tls ;;
-    build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 site.tls
-            else timed "$dir" "$cli" build --quiet site.tls; fi ;;
-    buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" site.tls ;;
-    changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only site.tls ;;
+    build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 "${build_opts[@]}" site.tls
+            else timed "$dir" "$cli" build --quiet "${build_opts[@]}" site.tls; fi ;;
+    buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" "${build_opts[@]}" site.tls ;;
+    changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only "${build_opts[@]}" site.tls ;;
   esac
 }
 
@@ -178,6 +182,7 @@ fi
 page_bytes=$(stat -c %s "$disk/pages/000/000001.html")
 echo
 echo "Site: $pages pages, 20 blocks a page, 11 macro pairs, a page of $page_bytes bytes; $runs rounds, medians."
+[ ${#build_opts[@]} -gt 0 ] && echo "Builds with: ${build_opts[*]}"
 [ "$cli_jobs" = 1 ] || echo "(kartownik-cli build has no --jobs yet: the all-cores column is n/a)"
 echo
 echo "| tool | disk, 1 thread, × floor | disk, all cores ($jobs), × mt floor | memory fs, 1 thread, × floor | peak memory |"
