@@ -161,7 +161,8 @@ places+=("$disk")
 shm=""
 if [ "$memory" = 1 ]; then
   if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
-    shm=/dev/shm/kartownik-bench-site
+    # One site per build folder: benchmarks of other build folders may run at the same time.
+    shm=/dev/shm/kartownik-bench-site-$(printf %s "$build" | cksum | cut -d" " -f1)
     places+=("$shm")
   else
     echo "no memory file system at /dev/shm: disk only" >&2
@@ -213,7 +214,7 @@ fi
 if [ "$growth" = 1 ]; then
   big_pages=$((pages * 10))
   if [ -n "$shm" ]; then
-    big=/dev/shm/kartownik-bench-site-big small=$shm where="memory fs"
+    big=$shm-big small=$shm where="memory fs"
   else
     big=$build/bench-site-big small=$disk where=disk
   fi

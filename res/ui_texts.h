@@ -23,6 +23,9 @@ inline constexpr char kLess[] = "Mniej <<<";
 inline constexpr char kExtraGroup[] = "Ustawienia dodatkowe";
 inline constexpr char kSaveOptions[] = "Zapisz te ustawienia w pliku listy";
 inline constexpr char kOptIso2[] = "Konwersja do ISO-8859-2";
+inline constexpr char kOptIso2Tip[] =
+    "Sekcja ISO2 pliku makro. Z zaznaczonym Strony w UTF-8 strona jest zapisywana\n"
+    "w ISO-8859-2 z rozpoznanego tekstu źródeł, a znaki spoza ISO-8859-2 jako &#N;.";
 inline constexpr char kOptIso1[] = "Konwersja do ISO-8859-1 (usuwanie polskich znakow)";
 inline constexpr char kOptNbsp[] = "Dostawienie &&nbsp; po słowie jednoliterowym";
 inline constexpr char kOptEmail[] = "Zamiana adresów e-mail na postać jan(at)serwer.pl";

@@ -144,7 +144,7 @@ void CKartownikDlg::CreateControls() {
 
   group(IDC_EXTRA_GROUP, ui_texts::kExtraGroup);
   check(IDC_SAVE_OPTIONS, ui_texts::kSaveOptions);
-  check(IDC_OPT_ISO2, ui_texts::kOptIso2);
+  check(IDC_OPT_ISO2, ui_texts::kOptIso2)->setToolTip(Qs(ui_texts::kOptIso2Tip));
   check(IDC_OPT_ISO1, ui_texts::kOptIso1);
   check(IDC_OPT_NBSP, ui_texts::kOptNbsp);
   check(IDC_OPT_EMAIL, ui_texts::kOptEmail);
