@@ -101,7 +101,7 @@ Command AddSettingsCommand(CLI::App& parent) {
   set->footer(
       "Klucze: SIZE=kilobajty, PLIKI=TLS|TDA, DATA=KAZDA|ROZNA|NOWSZA,\n"
       "KATALOGI=PAMIETAJ|ZAPOMNIJ, LISTA=CZYSC|ZACHOWAJ");
-  set->add_option("KEY=WORD", args->assignments, "Ustawienia do zmiany")->required();
+  set->add_option("KLUCZ=WARTOŚĆ", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};
 }
 
