@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
@@ -63,7 +64,37 @@ QString ServiceFileText(const QString& program_path) {
       .arg(QString::fromUtf8(kAutomationName), program);
 }
 
+namespace {
+
+// The Exec line of an activation file, or empty.
+QString ExecLine(const QString& text) {
+  for (const QString& line : text.split(u'\n')) {
+    if (line.startsWith(QStringLiteral("Exec="))) return line.trimmed();
+  }
+  return {};
+}
+
+}  // namespace
+
+bool InstalledServiceFileFor(const QString& program_path) {
+  QString data_dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+  if (data_dirs.isEmpty()) data_dirs = QStringLiteral("/usr/local/share:/usr/share");
+  const QString canonical = QFileInfo(program_path).canonicalFilePath();
+  QStringList wanted = {ExecLine(ServiceFileText(program_path))};
+  if (!canonical.isEmpty()) wanted.append(ExecLine(ServiceFileText(canonical)));
+  const QString name = QString::fromUtf8(kAutomationName) + QStringLiteral(".service");
+  for (const QString& dir : data_dirs.split(u':', Qt::SkipEmptyParts)) {
+    if (QDir::isRelativePath(dir)) continue;
+    QFile file(dir + QStringLiteral("/dbus-1/services/") + name);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    if (wanted.contains(ExecLine(QString::fromUtf8(file.read(64 * 1024))))) return true;
+  }
+  return false;
+}
+
 bool RegisterAutomationService(const QString& program_path) {
+  // An installed program is activated through its installed file.
+  if (InstalledServiceFileFor(program_path)) return true;
   QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
   if (data_home.isEmpty() || QDir::isRelativePath(data_home)) {
     data_home = QDir::homePath() + QStringLiteral("/.local/share");
