@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/control_ids.h"
 #include "ui/automation.h"
 #include "ui/file_list.h"
 #include "ui/kartownik_dlg.h"
@@ -42,12 +43,25 @@ QStringList FileArguments(const QStringList& arguments) {
 }
 
 void OpenFiles(CKartownikDlg& window, const QStringList& files) {
-  if (files.isEmpty()) return;
   std::vector<std::string> paths;
-  paths.reserve(static_cast<std::size_t>(files.size()));
-  for (const QString& path : files) paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
-  window.Core().AddFiles(paths);
-  window.Entries().Settle();
+  QString template_path;
+  for (const QString& path : files) {
+    if (QFileInfo(path).suffix() == u"twz") {
+      template_path = path;
+    } else {
+      paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
+    }
+  }
+  if (!paths.empty()) {
+    window.Core().AddFiles(paths);
+    window.Entries().Settle();
+  }
+  if (!template_path.isEmpty()) {
+    // As Load template takes the file chosen in its dialog.
+    window.Core().m_strTemplatePath = PathBytes(QDir::toNativeSeparators(template_path));
+    window.SetControlText(IDC_TEMPLATE_NAME, PathBytes(QFileInfo(template_path).fileName()));
+    window.Core().LoadTemplateDescription();
+  }
 }
 
 }  // namespace kartownik

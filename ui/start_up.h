@@ -22,8 +22,10 @@ bool LoadQtTranslations(QCoreApplication& app);
 /// start with "-"; after "--" every argument is a file.
 QStringList FileArguments(const QStringList& arguments);
 
-/// Does with files what Add files does with the files chosen in its dialog:
-/// one list file is read as a list file, anything else is added as data files.
+/// Does with files what Add files does with the files chosen in its dialog
+/// (one list file is read as a list file, anything else is added as data
+/// files), except that a template (*.twz) is taken as Load template takes
+/// one; of several templates the last counts.
 void OpenFiles(CKartownikDlg& window, const QStringList& files);
 
 }  // namespace kartownik

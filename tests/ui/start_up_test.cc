@@ -80,6 +80,15 @@ class StartUpTest : public QObject {
     QCOMPARE(window.EntryCount(), 1);
     QCOMPARE(QString::fromStdString(window.EntryText(0)), a);
     QCOMPARE(QString::fromStdString(window.Core().m_strTemplatePath), twz);
+
+    // A template goes where Load template puts it; the data files are added.
+    window.OnClearList();
+    const QString other = Write(U("site/inny.twz"), "opis: inny wzorzec\r\n<<<1>>>\r\n");
+    OpenFiles(window, {other, b});
+    QCOMPARE(window.EntryCount(), 1);
+    QCOMPARE(QString::fromStdString(window.Core().m_strTemplatePath), QDir::toNativeSeparators(other));
+    QCOMPARE(QString::fromStdString(window.ControlText(IDC_TEMPLATE_NAME)), U("inny.twz"));
+    QVERIFY(window.Control(IDC_CONVERT)->isEnabled());
   }
 
   void polishStandardDialogs() {
