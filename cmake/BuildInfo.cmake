@@ -2,6 +2,10 @@
 # project()) and the installed data folder, where the bundled macro file is
 # looked for when the user has none. platform/build_info.h is generated into
 # the build tree and reaches everything that links kartownik_lib.
+# Documentation under share/doc/kartownik, the package's name.
+if(NOT DEFINED CMAKE_INSTALL_DOCDIR)
+  set(CMAKE_INSTALL_DOCDIR "share/doc/kartownik" CACHE PATH "Documentation (DATAROOTDIR/doc/kartownik)")
+endif()
 include(GNUInstallDirs)
 
 # The About box shows four parts, as a Windows version resource would.
