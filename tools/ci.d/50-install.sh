@@ -44,7 +44,7 @@ dpkg-deb -f "$deb" Package Version Architecture Section Depends Recommends
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | LC_ALL=C sort | tr '\n' ' ')" = "./control ./md5sums " ] ||
   fail "the package has control files other than control and md5sums"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no shared-library dependencies"
-lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
 
 # Installed with apt-get, on a machine that does not hold it already.
@@ -76,8 +76,11 @@ err=$(run kartownik-cli build --quiet strona.tls 2>&1) || fail "the example site
 [ -z "$err" ] || fail "the example site's build had messages: $err"
 grep -q 'iso-8859-2' "$work/site/index.html" || fail "the installed macro file was not applied"
 out=$(run kartownik-cli build --quiet wszystko.tls 2>&1) || fail "the list of lists failed: $out"
-# An installed window writes no D-Bus service file of its own.
-run env QT_QPA_PLATFORM=offscreen timeout 5 kartownik >/dev/null 2>&1 || true
+# An installed window starts (and runs until it is stopped) and writes no
+# D-Bus service file of its own.
+rc=0
+run env QT_QPA_PLATFORM=offscreen timeout 5 kartownik >/dev/null 2>&1 || rc=$?
+[ "$rc" = 124 ] || fail "the installed window ended by itself with status $rc"
 [ -z "$(find "$home" -mindepth 1 ! -path "$home/.cache*" ! -path "$home/.config" ! -path "$home/.config/kartownik*")" ] ||
   fail "the installed programs wrote into the home folder: $(find "$home" -mindepth 1)"
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}' kartownik), example site built"
