@@ -93,13 +93,22 @@ bool InstalledServiceFileFor(const QString& program_path) {
 }
 
 bool RegisterAutomationService(const QString& program_path) {
-  // An installed program is activated through its installed file.
-  if (InstalledServiceFileFor(program_path)) return true;
   QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
   if (data_home.isEmpty() || QDir::isRelativePath(data_home)) {
     data_home = QDir::homePath() + QStringLiteral("/.local/share");
   }
   const QString folder = data_home + QStringLiteral("/dbus-1/services");
+  if (InstalledServiceFileFor(program_path)) {
+    // An installed program is activated through its installed file; one left
+    // in the user's folder by another program would take its place.
+    QFile own(folder + u'/' + QString::fromUtf8(kAutomationName) + QStringLiteral(".service"));
+    if (own.open(QIODevice::ReadOnly)) {
+      const QString exec = ExecLine(QString::fromUtf8(own.read(64 * 1024)));
+      own.close();
+      if (exec != ExecLine(ServiceFileText(program_path))) own.remove();
+    }
+    return true;
+  }
   if (!QDir().mkpath(folder)) return false;
   QSaveFile file(folder + u'/' + QString::fromUtf8(kAutomationName) + QStringLiteral(".service"));
   if (!file.open(QIODevice::WriteOnly)) return false;

@@ -52,8 +52,9 @@ bool InstalledServiceFileFor(const QString& program_path);
 
 /// Writes Kartownik.Application.service into $XDG_DATA_HOME/dbus-1/services
 /// (~/.local/share when unset, empty or relative), naming program_path with
-/// the automation switch; writes nothing when an installed file starts the
-/// same program already. False when it could not be written.
+/// the automation switch. When an installed file starts the same program
+/// already it writes nothing, and removes a file there that starts another
+/// program. False when it could not be written.
 bool RegisterAutomationService(const QString& program_path);
 
 /// Serves the automation object for one main window.

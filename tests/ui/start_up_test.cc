@@ -122,6 +122,9 @@ class StartUpTest : public QObject {
     QVERIFY(!InstalledServiceFileFor(U("/opt/other/kartownik")));
     QVERIFY(RegisterAutomationService(U("/opt/other/kartownik")));
     QVERIFY(QFile::exists(user));
+    // The other program's file would shadow the installed one: it goes.
+    QVERIFY(RegisterAutomationService(U("/opt/k/kartownik")));
+    QVERIFY(!QFile::exists(user));
     qunsetenv("XDG_DATA_DIRS");
   }
 };
