@@ -53,9 +53,9 @@ void WindowState::ConvertList() {
     report_.stopped = true;
     return;
   }
-  const TemplateProgram program(TemplateForPages(m_strTemplatePath, template_stream.TakeText()));
-  BuildOptions options = m_build;
-  options.encoding = encoding_;
+  TemplateProgram program, byte_program;
+  const BuildOptions options =
+      PrepareTemplate(m_strTemplatePath, template_stream.TakeText(), program, byte_program);
 
   const std::string saved_title = window_.Title();
   window_.SetTitle(texts::kTitleConverting);

@@ -47,9 +47,9 @@ void WindowState::ConvertListOfLists() {
       stop(texts::kCannotOpenTemplate + template_path + texts::kEndStop);
       return;
     }
-    const TemplateProgram program(TemplateForPages(template_path, template_stream.TakeText()));
-    BuildOptions options = m_build;
-    options.encoding = encoding_;
+    TemplateProgram program, byte_program;
+    const BuildOptions options =
+        PrepareTemplate(template_path, template_stream.TakeText(), program, byte_program);
 
     const int m = static_cast<int>(member.data_lines.size());
     std::vector<PageJob> jobs(member.data_lines.size());

@@ -33,6 +33,13 @@ void BuildPageText(const TemplateProgram& program, const MacroList& macros,
                    const PageEncoding& encoding, std::string_view data, DataIndex& index,
                    std::string& page, std::string& scratch) {
   page.clear();
+  if (BuiltAsBytes(data, encoding)) {
+    index.Build(data);
+    MergeParsed(*encoding.byte_program, index, page);
+    ApplyMacros(*encoding.byte_macros, page);
+    EncodeBytePage(page, encoding, scratch);
+    return;
+  }
   index.Build(SourceForPage(data, encoding, scratch));
   MergeParsed(program, index, page);
   ApplyMacros(macros, page);

@@ -1,5 +1,7 @@
 #include "core/page_encoding.h"
 
+#include <algorithm>
+
 #include "core/control_ids.h"
 #include "core/options.h"
 #include "core/texts.h"
@@ -34,6 +36,20 @@ bool DamagedByWatch(std::string_view source, const PageEncoding& encoding) {
   return encoding.watch && ClassifyText(source) == TextKind::kUtf8;
 }
 
+bool BuiltAsBytes(std::string_view data, const PageEncoding& encoding) {
+  return encoding.utf8 && encoding.byte_program != nullptr && ClassifyText(data) != TextKind::kUtf8;
+}
+
+void EncodeBytePage(std::string& page, const PageEncoding& encoding, std::string& scratch) {
+  scratch.clear();
+  if (encoding.iso2) {
+    AppendCp1250AsIso8859_2(page, scratch);
+  } else {
+    AppendCp1250AsUtf8(page, scratch);
+  }
+  page.swap(scratch);
+}
+
 std::string Utf8SourceWarning(const std::string& path, const std::vector<std::string>& sections) {
   std::string names;
   for (const std::string& name : sections) names += (names.empty() ? "" : ", ") + name;
@@ -55,8 +71,8 @@ bool IsAscii(const std::string& text) {
 // would meet UTF-8 sources byte for byte.
 void Adopt(PageSetup& setup, std::size_t first, TextKind kind, bool iso2_section,
            const std::string& section) {
-  if (kind != TextKind::kCp1250) return;
   if (!setup.encoding.utf8) {
+    if (kind != TextKind::kCp1250) return;
     for (std::size_t i = first; i < setup.macros.size(); ++i) {
       const MacroCommand& command = setup.macros[i];
       if (!IsAscii(command.m_strSearch) || !IsAscii(command.m_strReplacement)) {
@@ -66,12 +82,37 @@ void Adopt(PageSetup& setup, std::size_t first, TextKind kind, bool iso2_section
     }
     return;
   }
+  if (kind == TextKind::kUtf8) {
+    setup.byte_macros_ok = false;
+    return;
+  }
+  const std::size_t first_byte = setup.byte_macros.size();
   for (std::size_t i = first; i < setup.macros.size(); ++i) {
     MacroCommand& command = setup.macros[i];
-    command.m_strSearch = Cp1250ToUtf8(command.m_strSearch);
-    command.m_strReplacement = iso2_section ? Iso8859_2ToUtf8(command.m_strReplacement)
-                                            : Cp1250ToUtf8(command.m_strReplacement);
+    MacroCommand bytes = command;
+    if (kind == TextKind::kCp1250) {
+      command.m_strSearch = Cp1250ToUtf8(command.m_strSearch);
+      if (iso2_section) {
+        command.m_strReplacement = Iso8859_2ToUtf8(command.m_strReplacement);
+        bytes.m_strReplacement = Utf8ToCp1250(command.m_strReplacement);
+        if (Cp1250ToUtf8(bytes.m_strReplacement) != command.m_strReplacement) setup.byte_macros_ok = false;
+      } else {
+        command.m_strReplacement = Cp1250ToUtf8(command.m_strReplacement);
+      }
+    }
+    setup.byte_macros.push_back(std::move(bytes));
   }
+  // A pair that puts in the text it finds changes nothing (the ISO2 section's
+  // letter pairs, read so); the page need not be searched for it.
+  auto drop_unchanging = [](MacroList& list, std::size_t from) {
+    list.erase(std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(),
+                              [](const MacroCommand& command) {
+                                return command.m_strSearch == command.m_strReplacement;
+                              }),
+               list.end());
+  };
+  drop_unchanging(setup.macros, first);
+  drop_unchanging(setup.byte_macros, first_byte);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 
 namespace kartownik {
 
+class TemplateProgram;
 class WindowOps;
 
 struct PageEncoding {
@@ -43,6 +44,12 @@ struct PageEncoding {
   /// Without utf8: loaded sections hold Windows-1250 text, which would damage
   /// UTF-8 sources; the run notes such sources.
   bool watch = false;
+  /// With utf8: the template and the macro commands as Windows-1250 text,
+  /// when both are (else null). A page whose data file is not UTF-8 is then
+  /// built from them and converted once at the end, which gives the same
+  /// page: Windows-1250 maps character for character onto UTF-8.
+  const TemplateProgram* byte_program = nullptr;
+  const MacroList* byte_macros = nullptr;
 };
 
 /// The text a source gives the page: with utf8, a Windows-1250 source turned
@@ -60,6 +67,13 @@ void EncodePage(std::string& page, const PageEncoding& encoding, std::string& sc
 /// True when encoding.watch is set and source is UTF-8 text.
 bool DamagedByWatch(std::string_view source, const PageEncoding& encoding);
 
+/// True when a page of data is built through encoding.byte_program.
+bool BuiltAsBytes(std::string_view data, const PageEncoding& encoding);
+
+/// A page built as Windows-1250 text as it is written: UTF-8, or with iso2
+/// ISO-8859-2 (scratch is working space).
+void EncodeBytePage(std::string& page, const PageEncoding& encoding, std::string& scratch);
+
 /// The warning that path is UTF-8 text the named sections would damage.
 std::string Utf8SourceWarning(const std::string& path, const std::vector<std::string>& sections);
 
@@ -68,6 +82,10 @@ std::string Utf8SourceWarning(const std::string& path, const std::vector<std::st
 struct PageSetup {
   MacroList macros;
   PageEncoding encoding;
+  /// With UTF8: macros as Windows-1250 text, when byte_macros_ok (the macro
+  /// file is not UTF-8, and every text has a Windows-1250 form).
+  MacroList byte_macros;
+  bool byte_macros_ok = true;
   /// The loaded sections (names as UTF-8) whose texts are Windows-1250 and
   /// not plain ASCII, when UTF8 is not ticked.
   std::vector<std::string> damaging;

@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
+#include "platform/cp1250.h"
 #include "platform/etc_dir.h"
 #include "platform/text_stream.h"
 
@@ -35,6 +36,8 @@ void WindowState::LoadTickedMacros() {
   m_macros = std::move(setup.macros);
   encoding_ = setup.encoding;
   damaging_ = std::move(setup.damaging);
+  byte_macros_ = std::move(setup.byte_macros);
+  byte_macros_ok_ = setup.byte_macros_ok;
   report_.warnings += static_cast<std::size_t>(setup.failed);
 }
 
@@ -62,10 +65,19 @@ void WindowState::FillUserSections() {
                                                     : std::vector<std::string>());
 }
 
-std::string WindowState::TemplateForPages(const std::string& path, std::string text) {
+BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string text,
+                                          TemplateProgram& program, TemplateProgram& byte_program) {
   if (DamagedByWatch(text, encoding_)) WarnUtf8Source(path);
+  BuildOptions options = m_build;
+  options.encoding = encoding_;
+  if (encoding_.utf8 && byte_macros_ok_ && ClassifyText(text) != TextKind::kUtf8) {
+    byte_program = TemplateProgram(text);
+    options.encoding.byte_program = &byte_program;
+    options.encoding.byte_macros = &byte_macros_;
+  }
   ToPageText(text, encoding_);
-  return text;
+  program = TemplateProgram(std::move(text));
+  return options;
 }
 
 void WindowState::WarnUtf8Source(const std::string& path) {

@@ -130,9 +130,11 @@ class WindowState {
   /// Handles one page's outcome as a run does; false when the run stops.
   bool CountPage(const PageJob& job, PageOutcome& outcome);
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
-  /// The template text as the pages take it; warns when it is UTF-8 text
-  /// the loaded sections would damage.
-  std::string TemplateForPages(const std::string& path, std::string text);
+  /// The template's programs for the pages (byte_program: see
+  /// PageEncoding) and the run's build options; warns when the template is
+  /// UTF-8 text the loaded sections would damage.
+  BuildOptions PrepareTemplate(const std::string& path, std::string text, TemplateProgram& program,
+                               TemplateProgram& byte_program);
   /// Warns, once per run, that path is UTF-8 text the sections damage.
   void WarnUtf8Source(const std::string& path);
 
@@ -140,6 +142,8 @@ class WindowState {
   RunReport report_;
   PageEncoding encoding_;               ///< of the macros loaded last
   std::vector<std::string> damaging_;   ///< their sections that damage UTF-8 sources
+  MacroList byte_macros_;               ///< m_macros as Windows-1250 text, with UTF8
+  bool byte_macros_ok_ = false;
 };
 
 /// The page's name: the entry without its last three bytes, then "html".

@@ -175,29 +175,112 @@ TextKind ClassifyText(std::string_view bytes) {
   return TextKind::kUtf8;
 }
 
+// Converts byte by byte through a table of forms (each a few bytes and a
+// length): eight ASCII bytes are copied at once, other bytes take one copy
+// and one step each, without a branch. Polish text has a letter with a
+// diacritic every few bytes, so there are few long ASCII runs to skip.
+namespace {
+
+template <typename Form>
+void AppendByTable(std::string_view bytes, const std::array<Form, 256>& forms, std::string& out) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::size_t kWidest = sizeof(Form::bytes);
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() + bytes.size() / 4 + 8 * kWidest);
+  char* w = out.data() + start;
+  // Room for need more bytes at w.
+  auto room = [&](std::size_t need) {
+    const std::size_t used = static_cast<std::size_t>(w - out.data());
+    if (out.size() - used < need) {
+      out.resize(used + need + out.size() / 2);
+      w = out.data() + used;
+    }
+  };
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  for (; end - p >= 8; p += 8) {
+    room(8 * kWidest);
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & kHighBits) == 0) {
+      std::memcpy(w, p, 8);
+      w += 8;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) {
+      const Form& form = forms[static_cast<unsigned char>(p[i])];
+      std::memcpy(w, form.bytes, kWidest);
+      w += form.length;
+    }
+  }
+  room(8 * kWidest);
+  for (; p < end; ++p) {
+    const Form& form = forms[static_cast<unsigned char>(*p)];
+    std::memcpy(w, form.bytes, kWidest);
+    w += form.length;
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+// The ISO-8859-2 byte of each code point below U+0800 it holds, else 0;
+// every character of ISO-8859-2 lies there.
+const std::array<unsigned char, 0x800>& Iso2ByCodePoint() {
+  static const std::array<unsigned char, 0x800> table = [] {
+    std::array<unsigned char, 0x800> t{};
+    for (std::size_t cp = 0x80; cp < 0xA0; ++cp) t[cp] = static_cast<unsigned char>(cp);
+    for (std::size_t i = 0; i < kIso2High.size(); ++i) t[kIso2High[i]] = static_cast<unsigned char>(0xA0 + i);
+    return t;
+  }();
+  return table;
+}
+
+std::string NumericReference(char32_t cp) {
+  return "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+}
+
+}  // namespace
+
 void AppendCp1250AsUtf8(std::string_view bytes, std::string& out) {
-  // The UTF-8 form of each byte 0x80..0xFF: its length, then its bytes.
-  static const std::array<std::array<char, 4>, 128> kForms = [] {
-    std::array<std::array<char, 4>, 128> forms{};
+  struct Form {
+    char bytes[4];
+    std::uint32_t length;
+  };
+  static const std::array<Form, 256> kForms = [] {
+    std::array<Form, 256> forms{};
     for (std::size_t i = 0; i < forms.size(); ++i) {
       std::string form;
-      AppendUtf8(kHigh[i], form);
-      forms[i][0] = static_cast<char>(form.size());
-      std::copy(form.begin(), form.end(), forms[i].begin() + 1);
+      AppendUtf8(Cp1250ToUnicode(static_cast<unsigned char>(i)), form);
+      std::copy(form.begin(), form.end(), forms[i].bytes);
+      forms[i].length = static_cast<std::uint32_t>(form.size());
     }
     return forms;
   }();
-  out.reserve(out.size() + bytes.size() + bytes.size() / 8);
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const std::size_t ascii = AsciiPrefix(bytes.substr(pos));
-    out.append(bytes.data() + pos, ascii);
-    pos += ascii;
-    if (pos == bytes.size()) break;
-    const auto& form = kForms[static_cast<unsigned char>(bytes[pos]) - 0x80];
-    out.append(form.data() + 1, static_cast<std::size_t>(form[0]));
-    ++pos;
-  }
+  AppendByTable(bytes, kForms, out);
+}
+
+void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
+  struct Form {
+    char bytes[8];
+    std::uint32_t length;
+  };
+  static const std::array<Form, 256> kForms = [] {
+    std::array<Form, 256> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      const char32_t cp = Cp1250ToUnicode(static_cast<unsigned char>(i));
+      std::string form;
+      if (cp < 0x80) {
+        form = std::string(1, static_cast<char>(cp));
+      } else if (cp < 0x800 && Iso2ByCodePoint()[cp] != 0) {
+        form = std::string(1, static_cast<char>(Iso2ByCodePoint()[cp]));
+      } else {
+        form = NumericReference(cp);
+      }
+      std::copy(form.begin(), form.end(), forms[i].bytes);
+      forms[i].length = static_cast<std::uint32_t>(form.size());
+    }
+    return forms;
+  }();
+  AppendByTable(bytes, kForms, out);
 }
 
 std::string Iso8859_2ToUtf8(std::string_view bytes) {
@@ -211,40 +294,59 @@ std::string Iso8859_2ToUtf8(std::string_view bytes) {
 }
 
 void AppendUtf8AsIso8859_2(std::string_view utf8, std::string& out) {
-  // Code points of 0xA0..0xFF with their bytes, by code point.
-  static const std::array<std::pair<char16_t, unsigned char>, 96> kByCodePoint = [] {
-    std::array<std::pair<char16_t, unsigned char>, 96> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      table[i] = {kIso2High[i], static_cast<unsigned char>(0xA0 + i)};
+  const std::array<unsigned char, 0x800>& kByCodePoint = Iso2ByCodePoint();
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());  // enough unless references are written
+  char* w = out.data() + start;
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  // Eight bytes at a time while they are ASCII; after eight that are not,
+  // character by character to their end.
+  const char* bytewise_until = p;
+  while (p < end) {
+    if (p >= bytewise_until && end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & kHighBits) == 0) {
+        std::memcpy(w, p, 8);
+        w += 8;
+        p += 8;
+        continue;
+      }
+      bytewise_until = p + 8;
     }
-    std::sort(table.begin(), table.end());
-    return table;
-  }();
-  out.reserve(out.size() + utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::size_t ascii = AsciiPrefix(utf8.substr(pos));
-    out.append(utf8.data() + pos, ascii);
-    pos += ascii;
-    if (pos == utf8.size()) break;
-    char32_t cp;
-    if (!DecodeUtf8(utf8, pos, cp)) cp = 0xFFFD;
-    if (cp < 0xA0) {
-      out += static_cast<char>(cp);
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+      ++p;
       continue;
     }
-    if (cp <= 0xFFFF) {
-      const auto it = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(),
-                                       std::make_pair(static_cast<char16_t>(cp), static_cast<unsigned char>(0)));
-      if (it != kByCodePoint.end() && it->first == cp) {
-        out += static_cast<char>(it->second);
+    if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+      const unsigned cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(p[1]) & 0x3Fu);
+      if (kByCodePoint[cp] != 0) {
+        *w++ = static_cast<char>(kByCodePoint[cp]);
+        p += 2;
         continue;
       }
     }
-    out += "&#";
-    out += std::to_string(static_cast<unsigned long>(cp));
-    out += ';';
+    std::size_t pos = static_cast<std::size_t>(p - utf8.data());
+    char32_t cp;
+    if (!DecodeUtf8(utf8, pos, cp)) cp = 0xFFFD;
+    p = utf8.data() + pos;
+    if (cp < kByCodePoint.size() && kByCodePoint[cp] != 0) {
+      *w++ = static_cast<char>(kByCodePoint[cp]);
+      continue;
+    }
+    const std::string reference = NumericReference(cp);
+    std::size_t written = static_cast<std::size_t>(w - out.data());
+    const std::size_t need = written + reference.size() + static_cast<std::size_t>(end - p);
+    if (need > out.size()) out.resize(need + need / 8);
+    w = out.data() + written;
+    std::memcpy(w, reference.data(), reference.size());
+    w += reference.size();
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace kartownik

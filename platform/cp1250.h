@@ -33,6 +33,10 @@ TextKind ClassifyText(std::string_view bytes);
 /// Appends Windows-1250 bytes as UTF-8.
 void AppendCp1250AsUtf8(std::string_view bytes, std::string& out);
 
+/// Appends Windows-1250 bytes as ISO-8859-2; characters ISO-8859-2 lacks
+/// become "&#N;" as in AppendUtf8AsIso8859_2.
+void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out);
+
 /// ISO-8859-2 bytes as UTF-8.
 std::string Iso8859_2ToUtf8(std::string_view bytes);
 

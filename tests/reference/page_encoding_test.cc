@@ -401,6 +401,38 @@ TEST_F(PageEncodingTest, ChangedOptionsOfAListRebuildItsPages) {
   EXPECT_NE(ScopedTempDir::Read(dir.File("a.html")).find("Zażółć"), std::string::npos);
 }
 
+// The converters against iconv: every Windows-1250 byte iconv knows, and
+// every character below U+0800 and a few above, one by one and together.
+TEST(TextKindTest, ConvertersAgreeWithIconv) {
+  std::string all_cp1250, expected_utf8;
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    std::string utf8;
+    if (!Iconv("CP1250", "UTF-8", one, utf8)) continue;  // the five unassigned bytes
+    all_cp1250 += one + "ab";
+    expected_utf8 += utf8 + "ab";
+  }
+  std::string utf8;
+  AppendCp1250AsUtf8(all_cp1250, utf8);
+  EXPECT_EQ(utf8, expected_utf8);
+  std::string iso2_of_cp1250;
+  AppendCp1250AsIso8859_2(all_cp1250, iso2_of_cp1250);
+  EXPECT_EQ(iso2_of_cp1250, ToIso2WithReferences(expected_utf8));
+
+  std::string text;
+  for (char32_t cp = 1; cp < 0x800; ++cp) {
+    if (cp == 0x80) text += "&#";  // next to references of its own
+    const std::string wide{static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8), 0, 0};
+    text += Conv("UTF-32LE", "UTF-8", wide);
+  }
+  text += "€ „ ” 😀 \xC5";  // the last byte cut off
+  std::string iso2;
+  AppendUtf8AsIso8859_2(text, iso2);
+  EXPECT_EQ(iso2, ToIso2WithReferences(text.substr(0, text.size() - 1)) + "&#65533;");
+  std::string check;
+  EXPECT_TRUE(Iconv("ISO-8859-2", "UTF-8", iso2, check));
+}
+
 TEST(TextKindTest, Recognition) {
   const std::pair<std::string, TextKind> rows[] = {
       {"", TextKind::kAscii},

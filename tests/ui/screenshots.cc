@@ -109,11 +109,20 @@ bool Shoot(const QString& out) {
 
   auto* more = static_cast<QAbstractButton*>(window.Control(IDC_MORE));
   more->click();
-  window.SetCheckState(IDC_OPT_ISO2, true);
+  // UTF-8 pages and a section of the user's own, from a macro file that has
+  // some.
+  WriteFile(QString::fromStdString(window.Core().m_strMacroFile),
+            "NBSP\r\n\" w \" \" w&nbsp;\"\r\n\"\"\r\n"
+            "CUDZYSLOWY\r\n\",,\" \"&bdquo;\"\r\n\"\"\r\n"
+            "PAUZY\r\n\" -- \" \" &ndash; \"\r\n\"\"\r\n");
+  window.Core().FillUserSections();
   window.SetCheckState(IDC_OPT_NBSP, true);
+  window.SetCheckState(IDC_OPT_UTF8, true);
+  window.Core().ChooseUserSection("PAUZY");
   ok = Save(window, out + QStringLiteral("/more.png")) && ok;
-  window.SetCheckState(IDC_OPT_ISO2, false);
   window.SetCheckState(IDC_OPT_NBSP, false);
+  window.SetCheckState(IDC_OPT_UTF8, false);
+  window.SetCheckState(IDC_OPT_REPLACE_FILE, false);
   more->click();
 
   // A conversion that clears the list: a data file in the middle is missing,
