@@ -1,18 +1,56 @@
 #include "platform/file_io.h"
 
+#include <cerrno>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "platform/file_primitives.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
+namespace {
+
+// The temporary files of replacements under way, for an interrupt handler.
+// Creating one holds g_create shared, so that creations do not wait for each
+// other but the handler, which holds it exclusively, waits for those under
+// way and then sees their files.
+std::shared_mutex g_create;
+std::mutex g_temps_mutex;
+std::unordered_set<std::string> g_temps;
+bool g_dying = false;  // an interrupt is being handled: no new temporary file
+
+// Folders whose entries changed and are not yet synced, and folders already
+// cleared of stale temporary files.
+std::mutex g_folders_mutex;
+std::set<std::string> g_changed_folders;
+std::set<std::string> g_swept_folders;
+
+#ifdef _WIN32
+constexpr const char* kSlashes = "\\/";
+#else
+constexpr const char* kSlashes = "/";
+#endif
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kSlashes);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void NoteChangedFolder(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
+  g_changed_folders.insert(FolderOf(path));
+}
+
+}  // namespace
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
   if (this != &other) {
     Discard();
     fd_ = other.fd_;
     failed_ = other.failed_;
+    sync_ = other.sync_;
     path_ = std::move(other.path_);
     temp_path_ = std::move(other.temp_path_);
     buffer_ = std::move(other.buffer_);
@@ -47,6 +85,7 @@ bool AtomicFile::Close() {
   if (fd_ >= 0) {
     const int fd = fd_;
     fd_ = -1;
+    if (!failed_ && sync_ && !SyncFile(fd)) failed_ = true;
     if (!CloseFile(fd)) failed_ = true;
   }
   if (failed_) {
@@ -62,6 +101,7 @@ bool AtomicFile::Commit() {
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();
+  if (ok && sync_) NoteChangedFolder(path_);
   return ok;
 }
 
@@ -77,20 +117,24 @@ void AtomicFile::Discard() {
   }
 }
 
-namespace {
 
-// The temporary files of replacements under way, for an interrupt handler.
-std::mutex g_temps_mutex;
-std::unordered_set<std::string> g_temps;
-bool g_dying = false;  // an interrupt is being handled: no new temporary file
-
-}  // namespace
-
-bool RegisterTemp(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  if (g_dying) return false;
-  g_temps.insert(path);
-  return true;
+int CreateTemp(const std::string& path, const std::function<int()>& create) {
+  std::shared_lock<std::shared_mutex> creating(g_create);
+  {
+    std::lock_guard<std::mutex> lock(g_temps_mutex);
+    if (g_dying) {
+      errno = EINTR;
+      return -1;
+    }
+  }
+  const int fd = create();
+  if (fd >= 0) {
+    const int error = errno;
+    std::lock_guard<std::mutex> lock(g_temps_mutex);
+    g_temps.insert(path);
+    errno = error;
+  }
+  return fd;
 }
 
 void UnregisterTemp(const std::string& path) {
@@ -99,14 +143,63 @@ void UnregisterTemp(const std::string& path) {
 }
 
 void RemoveAllTemps() {
+  std::unique_lock<std::shared_mutex> no_creation(g_create);
   std::lock_guard<std::mutex> lock(g_temps_mutex);
   g_dying = true;
   for (const std::string& path : g_temps) RemoveFile(path);
 }
 
+void RemoveStaleTempsOnce(const std::string& dir) {
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    if (!g_swept_folders.insert(dir).second) return;
+  }
+  RemoveStaleTemps(dir);
+}
+
+std::string TempFileName(const std::string& base, unsigned long pid, unsigned serial) {
+  // 255 bytes is the longest file name of the usual file systems; a longer
+  // page name would not be opened anyway.
+  constexpr std::size_t kMaxName = 255;
+  const std::string tail = "." + std::to_string(pid) + "-" + std::to_string(serial) + ".tmp";
+  const std::size_t room = kMaxName - 1 - tail.size();
+  return "." + base.substr(0, room) + tail;
+}
+
+bool ParseTempFileName(const std::string& name, unsigned long& pid) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + kEnd.size() || name[0] != '.' ||
+      name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+    return false;
+  }
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t pos = name.size() - kEnd.size();  // just past the serial
+  const std::size_t serial_end = pos;
+  while (pos > 0 && digit(name[pos - 1])) --pos;
+  if (pos == serial_end || pos == 0 || name[pos - 1] != '-') return false;
+  const std::size_t pid_end = --pos;
+  while (pos > 0 && digit(name[pos - 1])) --pos;
+  if (pos == pid_end || pid_end - pos > 10 || pos < 2 || name[pos - 1] != '.') return false;
+  pid = std::stoul(name.substr(pos, pid_end - pos));
+  return true;
+}
+
+bool SyncChangedFolders() {
+  std::set<std::string> folders;
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    folders.swap(g_changed_folders);
+  }
+  bool ok = true;
+  for (const std::string& dir : folders) {
+    if (!SyncFolder(dir)) ok = false;
+  }
+  return ok;
+}
+
 bool WriteTextFileAtomic(const std::string& path, std::string_view text) {
   AtomicFile file;
-  return file.Open(path) && file.WriteText(text) && file.Commit();
+  return file.Open(path) && file.WriteText(text) && file.Commit() && SyncChangedFolders();
 }
 
 }  // namespace kartownik

@@ -85,7 +85,17 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+bool SyncFile(int fd) { return ::_commit(fd) == 0; }
+
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
+
+// NTFS journals its folder entries; a folder cannot be flushed as a file is.
+bool SyncFolder(const std::string&) { return true; }
+
+// A dead process's temporary files are not looked for here yet.
+void RemoveStaleTemps(const std::string&) {}
+
+unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -109,30 +119,34 @@ bool FileModTime(const std::string& path, long long& nanoseconds) {
   return true;
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, bool sync) {
   Discard();
   failed_ = false;
+  sync_ = sync;
   path_ = path;
   if (NamesNoFile(path)) return false;
   bool exists;
   if (!ProbeTarget(path_, exists)) return false;
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
+  RemoveStaleTempsOnce(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path_ = dir + "." + base + "." + std::to_string(::GetCurrentProcessId()) + "-" +
-                 std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
-    if (!RegisterTemp(temp_path_)) break;
-    fd_ = ::_open(temp_path_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+    temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
+    fd_ = CreateTemp(temp_path_, [&] {
+      return ::_open(temp_path_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                     _S_IREAD | _S_IWRITE);
+    });
     if (fd_ >= 0) return true;
-    const int error = errno;
-    UnregisterTemp(temp_path_);
-    if (error != EEXIST) break;
+    if (errno != EEXIST) break;
   }
   temp_path_.clear();
   return false;
 }
 
-bool RemoveTempFilesOnInterrupt() { return false; }
+// Folders are not locked here yet.
+FolderLock::FolderLock(const std::string&) {}
+FolderLock::~FolderLock() {}
+
+bool InstallSignalProtection() { return false; }
 
 }  // namespace kartownik
