@@ -2,12 +2,15 @@
 // them, or changes some of them and rewrites the file.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
 #include "core/window_state.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
+#include "platform/etc_dir.h"
+#include "platform/file_io.h"
 
 namespace kartownik {
 namespace {
@@ -73,6 +76,15 @@ bool Assign(WindowState& core, const std::string& assignment, std::string& error
 int RunSettings(const SettingsArgs& args, bool set) {
   ConsoleWindow window(false);
   WindowState core(window);
+  // Another settings set waits until this one has written the file, so that
+  // neither change is lost.
+  std::optional<FolderLock> turn;
+  if (set) {
+    const std::string& path = core.m_strSettingsFile;
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+    turn.emplace(path);
+  }
   core.ReadSettings();
   if (!set) {
     std::fputs(ValueLines(core).c_str(), stdout);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "platform/date.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 
@@ -13,6 +14,16 @@ namespace kartownik {
 const std::vector<std::string>& OptionWords() {
   static const std::vector<std::string> words = {"EMAIL", "ISO2", "ISO1", "NBSP"};
   return words;
+}
+
+int WithOutputChecked(int status) {
+  // What could not be written (a full disk, a closed pipe) is lost: the run
+  // is not the clean one its status says.
+  const bool out_failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const bool err_failed = std::fflush(stderr) != 0 || std::ferror(stderr) != 0;
+  if (out_failed) std::fputs("kartownik-cli: błąd zapisu na standardowe wyjście\n", stderr);
+  if ((out_failed || err_failed) && status < kExitStopped) return kExitStopped;
+  return status;
 }
 
 int UsageError(const std::string& message) {
@@ -38,24 +49,27 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
-    return 0;
+    return WithOutputChecked(0);
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
-    return 0;
+    return WithOutputChecked(0);
   } catch (const CLI::ParseError& e) {
     // A subcommand's own --help is reported through the parent.
     if (e.get_exit_code() == 0) {
       for (const Command& c : commands) {
         if (c.app->parsed()) std::fputs(c.app->help().c_str(), stdout);
       }
-      return 0;
+      return WithOutputChecked(0);
     }
     return UsageError(e.what());
   }
-  // Ctrl-C in the middle of a build leaves no temporary page behind.
-  RemoveTempFilesOnInterrupt();
+  std::string epoch_error;
+  if (!CheckSourceDateEpoch(epoch_error)) return UsageError(epoch_error);
+  // Ctrl-C, a closed pipe or a full disk in the middle of a build leave no
+  // temporary page behind.
+  InstallSignalProtection();
   for (const Command& c : commands) {
-    if (c.app->parsed()) return c.run();
+    if (c.app->parsed()) return WithOutputChecked(c.run());
   }
   return UsageError("brak polecenia");
 }
