@@ -1,9 +1,11 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/file_primitives.h"
@@ -13,9 +15,9 @@ namespace kartownik {
 namespace {
 
 // The temporary files of replacements under way, for an interrupt handler.
-// Creating one holds g_create shared, so that creations do not wait for each
-// other but the handler, which holds it exclusively, waits for those under
-// way and then sees their files.
+// Creating or renaming one holds g_create shared, so that these do not wait
+// for each other but the handler, which holds it exclusively, waits for
+// those under way and then sees every file there is.
 std::shared_mutex g_create;
 std::mutex g_temps_mutex;
 std::unordered_set<std::string> g_temps;
@@ -36,6 +38,21 @@ constexpr const char* kSlashes = "/";
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of(kSlashes);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Renames a temporary file over its target, unless an interrupt is being
+// handled: its files are removed and the process ends, so this thread only
+// waits for that end rather than report a failure nobody caused.
+bool RenameTemp(const std::string& from, const std::string& to) {
+  std::shared_lock<std::shared_mutex> renaming(g_create);
+  bool dying;
+  {
+    std::lock_guard<std::mutex> lock(g_temps_mutex);
+    dying = g_dying;
+  }
+  if (!dying) return RenameOver(from, to);
+  renaming.unlock();
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 void NoteChangedFolder(const std::string& path) {
@@ -97,7 +114,7 @@ bool AtomicFile::Close() {
 
 bool AtomicFile::Commit() {
   if (!Close()) return false;
-  const bool ok = RenameOver(temp_path_, path_);
+  const bool ok = RenameTemp(temp_path_, path_);
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();
@@ -179,7 +196,7 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
   if (pos == serial_end || pos == 0 || name[pos - 1] != '-') return false;
   const std::size_t pid_end = --pos;
   while (pos > 0 && digit(name[pos - 1])) --pos;
-  if (pos == pid_end || pid_end - pos > 10 || pos < 2 || name[pos - 1] != '.') return false;
+  if (pos == pid_end || pid_end - pos > 10 || pos < 3 || name[pos - 1] != '.') return false;
   pid = std::stoul(name.substr(pos, pid_end - pos));
   return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/date.h"
 #include "platform/etc_dir.h"
 #include "platform/file_io.h"
+#include "platform/file_primitives.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -96,6 +97,29 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
     ++files;
   }
   EXPECT_EQ(files, 2u) << "page.html and folder.html only";
+}
+
+TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
+  const struct {
+    std::size_t base_length;
+    unsigned long pid;
+    unsigned serial;
+  } cases[] = {{1, 7, 0}, {200, 4194304, 4294967295u}, {243, 123, 5}, {255, 4194304, 4294967295u}};
+  for (const auto& c : cases) {
+    const std::string base(c.base_length, 'n');
+    const std::string name = TempFileName(base, c.pid, c.serial);
+    EXPECT_LE(name.size(), 255u) << c.base_length;
+    unsigned long pid = 0;
+    EXPECT_TRUE(ParseTempFileName(name, pid)) << name;
+    EXPECT_EQ(pid, c.pid);
+  }
+  EXPECT_EQ(TempFileName("a.html", 42, 3), ".a.html.42-3.tmp");
+  unsigned long pid = 0;
+  for (const char* other : {"a.html.42-3.tmp", ".a.html.42-3.tmp~", "..42-3.tmp", ".a.html.-3.tmp",
+                            ".a.html.42-.tmp", ".a.html.42.tmp", ".a.html42-3.tmp",
+                            ".a.html.12345678901-3.tmp", ".tmp"}) {
+    EXPECT_FALSE(ParseTempFileName(other, pid)) << other;
+  }
 }
 
 std::string IconvFromCp1250(unsigned char byte) {
