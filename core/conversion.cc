@@ -12,12 +12,7 @@ SharedInputs WindowState::InputsFor(const std::string& template_path,
   SharedInputs inputs;
   if (!m_build.changed_only) return inputs;
   FileModTime(template_path, inputs.template_time);
-  for (int box : {IDC_OPT_EMAIL, IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP}) {
-    if (m_window.CheckState(box)) {
-      FileModTime(m_strMacroFile, inputs.macro_time);
-      break;
-    }
-  }
+  if (AnyOptionTicked()) FileModTime(m_strMacroFile, inputs.macro_time);
   if (!list_path.empty()) FileModTime(list_path, inputs.list_time);
   return inputs;
 }

@@ -1,7 +1,9 @@
 #include "core/window_state.h"
 
 #include "core/control_ids.h"
+#include "core/options.h"
 #include "core/texts.h"
+#include "files/settings_file.h"
 #include "platform/etc_dir.h"
 #include "platform/text_stream.h"
 
@@ -28,17 +30,40 @@ void WindowState::OnConvert() {
 }
 
 void WindowState::LoadTickedMacros() {
-  static constexpr struct {
-    int box;
-    const char* section;
-  } kOptions[] = {
-      {IDC_OPT_EMAIL, "EMAIL"}, {IDC_OPT_ISO2, "ISO2"}, {IDC_OPT_ISO1, "ISO1"}, {IDC_OPT_NBSP, "NBSP"}};
   m_macros.clear();
-  for (const auto& option : kOptions) {
-    if (m_window.CheckState(option.box)) {
-      LoadMacroSection(m_window, m_strMacroFile, m_macros, option.section);
+  for (const OptionInfo& option : kOptions) {
+    if (m_window.CheckState(option.box) &&
+        !LoadMacroSection(m_window, m_strMacroFile, m_macros, std::string(option.section))) {
+      ++m_report.warnings;
     }
   }
+}
+
+bool WindowState::AnyOptionTicked() const {
+  for (const OptionInfo& option : kOptions) {
+    if (m_window.CheckState(option.box)) return true;
+  }
+  return false;
+}
+
+void WindowState::TickOption(std::string_view word) {
+  if (const int box = OptionBoxForWord(word); box != 0) m_window.SetCheckState(box, true);
+}
+
+void WindowState::SetTemplatePath(const std::string& path) {
+  m_strTemplatePath = path;
+  m_window.SetControlText(IDC_TEMPLATE_NAME, FileNameOf(path));
+  LoadTemplateDescription();
+}
+
+void WindowState::ReadSettings() {
+  Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
+  if (!ReadSettingsFile(m_strSettingsFile, s)) return;
+  m_nMaxPageSize = s.max_page_size;
+  m_bDataFilesFirst = s.data_files_first;
+  m_nDateMode = s.date_mode;
+  m_bRememberDirs = s.remember_dirs;
+  m_bClearAfter = s.clear_after;
 }
 
 namespace {
