@@ -20,6 +20,7 @@ struct BuildArgs {
   int jobs = 0;  // 0: one per processor
   bool changed_only = false;
   bool dry_run = false;
+  bool no_sync = false;
 };
 
 int DefaultJobs() {
@@ -35,6 +36,7 @@ int RunBuild(const BuildArgs& args) {
   state.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
   state.m_build.changed_only = args.changed_only;
   state.m_build.dry_run = args.dry_run;
+  state.m_build.sync = !args.no_sync;
   if (args.dry_run) {
     state.m_build.on_page = [&window](const std::string&, const std::string& page, PageStatus status,
                                      PageReason reason) {
@@ -93,6 +95,10 @@ Command AddBuildCommand(CLI::App& parent) {
   app->add_flag("--changed-only", args->changed_only,
                 "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
                 "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
+  app->add_flag("--no-sync", args->no_sync,
+                "Nie czeka, aż strony trafią na dysk: szybciej, ale po zaniku zasilania\n"
+                "strona może być pusta lub niepełna (do budowania na próbę, w pamięci,\n"
+                "przed wysłaniem na serwer)");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
   app->add_option("FILE", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();

@@ -2,6 +2,7 @@
 // window. Subcommands: merge (one page to standard output), build (what Add
 // files and Convert do), settings (show or change the settings file).
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "cli/commands.h"
@@ -74,7 +75,14 @@ int main(int argc, char** argv) {
   // temporary page behind.
   InstallSignalProtection();
   for (const Command& c : commands) {
-    if (c.app->parsed()) return WithOutputChecked(c.run());
+    if (!c.app->parsed()) continue;
+    try {
+      return WithOutputChecked(c.run());
+    } catch (const std::bad_alloc&) {
+      // Unwound: the replacements under way removed their temporary files.
+      std::fputs("kartownik-cli: za mało pamięci\n", stderr);
+      return kExitStopped;
+    }
   }
   return UsageError("brak polecenia");
 }

@@ -35,10 +35,22 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
       return true;
     case PageStatus::kCannotOpen:
     case PageStatus::kCannotWrite:
+    case PageStatus::kNoMemory:
       m_report.stopped = true;
       return false;
   }
   return true;
+}
+
+bool WindowState::SyncRunFolders() {
+  if (!m_build.sync || m_build.dry_run) return true;
+  std::string folder;
+  // A run that stopped still syncs the pages it committed; its own message
+  // is the one shown.
+  if (SyncChangedFolders(&folder) || m_report.stopped) return true;
+  m_window.ShowMessage(texts::kCannotSyncFolder + folder + texts::kEndStop, texts::kCaptionWarning);
+  m_report.stopped = true;
+  return false;
 }
 
 void WindowState::ConvertList() {
@@ -75,9 +87,9 @@ void WindowState::ConvertList() {
         if (!CountPage(job, outcome)) {
           // The run stops here: this entry and those before it stay in the
           // list, and the page on disk is as it was.
-          const char* opening = outcome.status == PageStatus::kCannotOpen
-                                    ? texts::kCannotOpenHtml
-                                    : texts::kCannotWriteHtml;
+          const char* opening = outcome.status == PageStatus::kCannotOpen ? texts::kCannotOpenHtml
+                                : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
+                                                                           : texts::kCannotWriteHtml;
           m_window.ShowMessage(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
           m_window.SetTitle(saved_title);
           return false;
@@ -89,6 +101,7 @@ void WindowState::ConvertList() {
         if (m_bClearAfter != 0) m_window.RemoveEntry(n - 1 - static_cast<int>(k));
         return true;
       });
+  if (!SyncRunFolders()) m_window.SetTitle(saved_title);
   if (m_report.stopped) return;
 
   m_window.SetProgressPos(IDC_LIST_PROGRESS, 1);

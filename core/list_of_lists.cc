@@ -67,9 +67,10 @@ void WindowState::ConvertListOfLists() {
         [&](std::size_t k, PageOutcome& outcome) {
           const PageJob& job = jobs[k];
           if (!CountPage(job, outcome)) {
-            const char* opening = outcome.status == PageStatus::kCannotOpen
-                                      ? texts::kCannotOpenHtmlLower
-                                      : texts::kCannotWriteHtmlLower;
+            const char* opening =
+              outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower
+              : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
+                                                        : texts::kCannotWriteHtmlLower;
             stop(opening + job.output_name + texts::kEndStop);
             return false;
           }
@@ -79,6 +80,7 @@ void WindowState::ConvertListOfLists() {
           }
           return true;
         });
+    if (!SyncRunFolders()) m_window.SetTitle(saved_title);
     if (m_report.stopped) return;
     m_window.SetProgressPos(IDC_FILE_PROGRESS, m);
     m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);

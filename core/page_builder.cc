@@ -86,14 +86,27 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
     return;
   }
-  if (!out.file.Open(output_name)) {
+  if (!out.file.Open(output_name, options_.sync)) {
     out.status = PageStatus::kCannotOpen;
     return;
   }
-  BuildPageText(program_, macros_, data_.Text(), index_, page_);
-  out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
-                                                             : PageStatus::kCannotWrite;
-  if (out.status == PageStatus::kCannotWrite) out.file.Discard();
+  // A page larger than the memory can hold (macro commands that multiply
+  // it, a huge data file) ends as a page that cannot be written does.
+  try {
+    BuildPageText(program_, macros_, data_.Text(), index_, page_);
+    out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
+                                                               : PageStatus::kCannotWrite;
+  } catch (const std::bad_alloc&) {
+    out.status = PageStatus::kNoMemory;
+  } catch (const std::length_error&) {
+    out.status = PageStatus::kNoMemory;
+  }
+  if (out.status == PageStatus::kNoMemory) {
+    // What the page took goes back at once, for the pages that follow.
+    std::string().swap(page_);
+    index_ = DataIndex();
+  }
+  if (out.status != PageStatus::kWritten) out.file.Discard();
 }
 
 namespace {
@@ -296,10 +309,12 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
     // front of it were committed. A failure can depend on that: a data file
     // that an earlier page creates, a full disk that replaced pages free and
     // pages prepared ahead fill. So a missing data file is looked for again
-    // in its turn, and after a page that cannot be written the run goes on
-    // with nothing prepared ahead, as the sequential run would.
+    // in its turn, and after a page that cannot be written, or built for
+    // lack of the memory the pages prepared ahead hold, the run goes on with
+    // nothing prepared ahead, as the sequential run would.
     if (prepared && (outcome.status == PageStatus::kCannotOpen ||
-                     outcome.status == PageStatus::kCannotWrite)) {
+                     outcome.status == PageStatus::kCannotWrite ||
+                     outcome.status == PageStatus::kNoMemory)) {
       ahead->Stop();
     }
     if (prepared && outcome.status != PageStatus::kWritten &&

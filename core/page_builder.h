@@ -30,6 +30,7 @@ enum class PageStatus {
   kCannotWrite,  ///< writing, closing or renaming the page failed
   kUpToDate,     ///< changed-only: the page is newer than all its inputs
   kWouldWrite,   ///< dry run: the page would be written
+  kNoMemory,     ///< the page does not fit in the memory; nothing was created
 };
 
 /// Why a page is (or would be) written, for changed-only and dry runs.
@@ -44,6 +45,11 @@ struct BuildOptions {
   int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
   bool changed_only = false;  ///< write only pages older than an input
   bool dry_run = false;       ///< write nothing, report what would be written
+  /// Put every page on the device before it replaces the old one, and the
+  /// folders' entries at the end, so that a power cut leaves each page old
+  /// or new, whole. Off for scratch builds (a memory file system, a folder
+  /// about to be uploaded).
+  bool sync = true;
   /// Called in the run's order for every page handled (data path, page name,
   /// status, reason).
   std::function<void(const std::string&, const std::string&, PageStatus, PageReason)> on_page;

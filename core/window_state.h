@@ -115,6 +115,10 @@ class WindowState {
   void TickOptionLine(const std::string& word);
   /// Handles one page's outcome as a run does; false when the run stops.
   bool CountPage(const PageJob& job, PageOutcome& outcome);
+  /// At the end of a run's pages: puts the folders whose entries changed on
+  /// the device (unless the run does not sync). False when that failed and
+  /// the run was stopped with a message.
+  bool SyncRunFolders();
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
 
   WindowOps& m_window;

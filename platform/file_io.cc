@@ -201,7 +201,7 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
   return true;
 }
 
-bool SyncChangedFolders() {
+bool SyncChangedFolders(std::string* failed) {
   std::set<std::string> folders;
   {
     std::lock_guard<std::mutex> lock(g_folders_mutex);
@@ -209,7 +209,9 @@ bool SyncChangedFolders() {
   }
   bool ok = true;
   for (const std::string& dir : folders) {
-    if (!SyncFolder(dir)) ok = false;
+    if (SyncFolder(dir)) continue;
+    if (ok && failed != nullptr) *failed = dir.empty() ? "." : dir;
+    ok = false;
   }
   return ok;
 }

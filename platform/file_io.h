@@ -74,8 +74,9 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 
 /// Puts on the device the entries of every folder in which a synced
 /// AtomicFile was committed since the last call. False when one of them
-/// failed (all are still tried).
-bool SyncChangedFolders();
+/// failed (all are still tried); failed, when given, is then the first of
+/// them ("." for the current folder).
+bool SyncChangedFolders(std::string* failed = nullptr);
 
 /// From now on a signal that ends the process (SIGINT, SIGTERM, SIGHUP,
 /// SIGQUIT, SIGUSR1 and the like) first removes the temporary files of

@@ -2,7 +2,8 @@
 # kartownik-cli leaves a clean folder and a truthful exit status however its
 # writes end: a closed pipe, the file size limit, temporary files of a killed
 # earlier run, page names at the length limit, concurrent settings changes, a
-# full standard output, a SOURCE_DATE_EPOCH out of range.
+# full standard output, a page that outgrows the memory, a SOURCE_DATE_EPOCH
+# out of range.
 set -u
 cli=$(realpath "$1")
 examples=$(realpath "$2")
@@ -76,6 +77,11 @@ for f in "${kept[@]}"; do
   rm -f "$site/$f"
 done
 
+# A scratch build (--no-sync) writes the same pages.
+cp "$site/p2.html" "$work/synced.html"
+"$cli" build --quiet --no-sync --template "$site/t.twz" "$site/p2.tda"; check "--no-sync: exit" 0 "$?"
+cmp -s "$site/p2.html" "$work/synced.html" || { echo "FAIL: --no-sync page differs" >&2; fail=1; }
+
 # Page names at the length limit: the temporary name still fits.
 long=$work/long
 mkdir "$long"
@@ -111,6 +117,30 @@ if [ -w /dev/full ]; then
 else
   echo "SKIP: no /dev/full: full standard output not tried"
 fi
+
+# A page that outgrows the memory (each of 60 commands makes it 32 times longer): the run
+# stops with a message naming the page, the old page stays, nothing is left.
+# A sanitized program ignores the address space limit; its allocator is
+# told to fail large requests instead.
+mem=$work/mem
+mkdir -p "$mem/etc"
+{ printf 'EMAIL\r\n'; for i in $(seq 1 60); do printf '"a" "%s"\r\n' "$(head -c 32 /dev/zero | tr '\0' a)"; done; printf '""\r\n'; } \
+  >"$mem/etc/default.makro"
+printf 'opis\r\n<<<1>>>\r\n' >"$mem/t.twz"
+printf '<<<1>>>a\r\n' >"$mem/big.tda"
+cp "$site/d.tda" "$mem/small.tda"
+printf 'old\r\n' >"$mem/big.html"
+asan=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=256
+for jobs in 1 4; do
+  err=$(cd "$mem" && ulimit -v 1000000 && KARTOWNIK_ETC="$mem/etc" ASAN_OPTIONS=$asan \
+        "$cli" build --quiet --jobs "$jobs" --option EMAIL --template t.twz small.tda big.tda 2>&1)
+  rc=$?
+  check "out of memory, --jobs $jobs: exit" 2 "$rc"
+  check "out of memory, --jobs $jobs: message" "Uwaga!: Za mało pamięci, by zbudować plik HTML big.html
+Przerywam działanie" "$err"
+  check "out of memory, --jobs $jobs: old page" "old" "$(tr -d '\r' <"$mem/big.html")"
+  check "out of memory, --jobs $jobs: temporary files" 0 "$(temps "$mem")"
+done
 
 # SOURCE_DATE_EPOCH: a value no date can show is refused, the last day of
 # 9999 is shown (as the date tag shows years: 20 and two digits).
