@@ -12,7 +12,9 @@
 # temporary file and a rename as the build does: on ext4 a rename over an
 # existing file costs several times a write in place. When the build has
 # --changed-only, a rebuild right after a full build (nothing changed) is
-# timed too, as a share of the full build.
+# timed too, as a share of the full build. When the build has --no-sync, the
+# all-cores build is timed without syncing too, and the cost of syncing (the
+# pages before their renames, the folders at the end) is its share over that.
 #
 # Usage: bench/run-build-bench.sh [options]
 #   --build DIR     build folder with the programs (default: build, or $KARTOWNIK_BUILD_DIR)
@@ -64,6 +66,8 @@ cli_jobs=0
 if "$cli" build --help 2>&1 | grep -q -- '--jobs'; then cli_jobs=1; fi
 cli_changed=0
 if "$cli" build --help 2>&1 | grep -q -- '--changed-only'; then cli_changed=1; fi
+cli_nosync=0
+if "$cli" build --help 2>&1 | grep -q -- '--no-sync'; then cli_nosync=1; fi
 
 work=$(mktemp -d)
 places=()
@@ -114,6 +118,7 @@ run_named() {
     build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 site.tls
             else timed "$dir" "$cli" build --quiet site.tls; fi ;;
     buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" site.tls ;;
+    buildNs) timed "$dir" "$cli" build --quiet --no-sync --jobs "$jobs" site.tls ;;
     changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only site.tls ;;
   esac
 }
@@ -126,6 +131,7 @@ measure() {
   local order=(floor1 floor1r)
   [ "$cli_jobs" = 1 ] && order+=(floorN floorNr)
   order+=(build1)
+  [ "$cli_jobs" = 1 ] && [ "$cli_nosync" = 1 ] && order+=(buildNs)
   [ "$cli_jobs" = 1 ] && order+=(buildN)
   [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ] && order+=(changed1)
   for what in "${order[@]}"; do run_named "$dir" "$what" >/dev/null; done  # warm-up
@@ -144,6 +150,7 @@ measure() {
       pair floorNr buildN ratioNr
     fi
     if [ -f "$work/$tag.changed1.us" ]; then pair build1 changed1 ratioC; fi
+    if [ -f "$work/$tag.buildNs.us" ]; then pair buildNs buildN ratioS; fi
   done
 }
 
@@ -194,6 +201,16 @@ if [ "$cli_jobs" = 1 ]; then
   echo "| floor, $jobs threads | $(per_page disk.floorN.us "$pages") | $(per_page shm.floorN.us "$pages") | $(mib disk.floorN.kib) |"
   echo "| floor --rename, $jobs threads | $(per_page disk.floorNr.us "$pages") | $(per_page shm.floorNr.us "$pages") | $(mib disk.floorNr.kib) |"
   echo "| build, $jobs threads | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") | $(mib disk.buildN.kib) |"
+fi
+
+if [ "$cli_jobs" = 1 ] && [ "$cli_nosync" = 1 ]; then
+  echo
+  echo "| all cores ($jobs) | disk µs/page | memory fs µs/page |"
+  echo "|---|---|---|"
+  echo "| build --no-sync | $(per_page disk.buildNs.us "$pages") | $(per_page shm.buildNs.us "$pages") |"
+  echo "| build (synced) | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") |"
+  over() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" 'BEGIN { printf "%+.1f %%", (m - 1) * 100 }'; }
+  echo "| cost of syncing (budget: at most +25 %) | $(over disk.ratioS) | $(over shm.ratioS) |"
 fi
 
 if [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ]; then
