@@ -40,19 +40,26 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Renames a temporary file over its target, unless an interrupt is being
-// handled: its files are removed and the process ends, so this thread only
-// waits for that end rather than report a failure nobody caused.
+bool Dying() {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  return g_dying;
+}
+
+// Once an interrupt is being handled its files are removed and the process
+// ends: a thread that would create or rename a temporary file only waits
+// for that end, rather than make a file or report a failure nobody caused.
+[[noreturn]] void AwaitEnd() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Renames a temporary file over its target.
 bool RenameTemp(const std::string& from, const std::string& to) {
   std::shared_lock<std::shared_mutex> renaming(g_create);
-  bool dying;
-  {
-    std::lock_guard<std::mutex> lock(g_temps_mutex);
-    dying = g_dying;
+  if (Dying()) {
+    renaming.unlock();
+    AwaitEnd();
   }
-  if (!dying) return RenameOver(from, to);
-  renaming.unlock();
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  return RenameOver(from, to);
 }
 
 void NoteChangedFolder(const std::string& path) {
@@ -137,12 +144,9 @@ void AtomicFile::Discard() {
 
 int CreateTemp(const std::string& path, const std::function<int()>& create) {
   std::shared_lock<std::shared_mutex> creating(g_create);
-  {
-    std::lock_guard<std::mutex> lock(g_temps_mutex);
-    if (g_dying) {
-      errno = EINTR;
-      return -1;
-    }
+  if (Dying()) {
+    creating.unlock();
+    AwaitEnd();
   }
   const int fd = create();
   if (fd >= 0) {

@@ -39,8 +39,8 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid);
 
 /// Runs create, which creates the temporary file path and returns its
 /// descriptor or -1, so that an interrupt handled meanwhile waits for it and
-/// then removes the file too. Returns -1 without calling create once an
-/// interrupt is being handled. errno is that of create.
+/// then removes the file too. Once an interrupt is being handled it does not
+/// return: the process is ending. errno is that of create.
 int CreateTemp(const std::string& path, const std::function<int()>& create);
 /// Forgets a temporary file that was renamed or removed.
 void UnregisterTemp(const std::string& path);
