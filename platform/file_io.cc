@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -34,6 +35,17 @@ constexpr const char* kSlashes = "\\/";
 #else
 constexpr const char* kSlashes = "/";
 #endif
+
+// Closed files whose data is still to be put on the device, by device: how
+// many, and the close order up to which a sync of the whole file system has
+// taken them.
+struct DeviceSyncs {
+  std::size_t waiting = 0;
+  unsigned long long synced = 0;
+};
+std::mutex g_durable_mutex;
+std::map<unsigned long long, DeviceSyncs> g_devices;
+unsigned long long g_closed = 0;  // files closed so far, in order
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of(kSlashes);
@@ -75,6 +87,10 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     fd_ = other.fd_;
     failed_ = other.failed_;
     sync_ = other.sync_;
+    waiting_ = other.waiting_;
+    device_ = other.device_;
+    close_order_ = other.close_order_;
+    other.waiting_ = false;
     path_ = std::move(other.path_);
     temp_path_ = std::move(other.temp_path_);
     buffer_ = std::move(other.buffer_);
@@ -109,8 +125,20 @@ bool AtomicFile::Close() {
   if (fd_ >= 0) {
     const int fd = fd_;
     fd_ = -1;
-    if (!failed_ && sync_ && !SyncFile(fd)) failed_ = true;
+    if (!failed_ && sync_) {
+      if (DeviceOf(fd, device_)) {
+        StartWriteback(fd);
+      } else if (!SyncFile(fd)) {
+        failed_ = true;
+      }
+    }
     if (!CloseFile(fd)) failed_ = true;
+    if (!failed_ && sync_ && device_ != 0) {
+      std::lock_guard<std::mutex> lock(g_durable_mutex);
+      close_order_ = ++g_closed;
+      ++g_devices[device_].waiting;
+      waiting_ = true;
+    }
   }
   if (failed_) {
     Discard();
@@ -119,8 +147,50 @@ bool AtomicFile::Close() {
   return !temp_path_.empty();
 }
 
+void AtomicFile::Settle() {
+  if (!waiting_) return;
+  std::lock_guard<std::mutex> lock(g_durable_mutex);
+  --g_devices[device_].waiting;
+  waiting_ = false;
+}
+
+bool AtomicFile::MakeDurable() {
+  if (!waiting_) return true;
+  std::size_t waiting;
+  unsigned long long closed;
+  {
+    std::lock_guard<std::mutex> lock(g_durable_mutex);
+    const DeviceSyncs& syncs = g_devices[device_];
+    if (syncs.synced >= close_order_) {  // a sync since its close took it
+      --g_devices[device_].waiting;
+      waiting_ = false;
+      return true;
+    }
+    waiting = syncs.waiting;
+    closed = g_closed;
+  }
+  // Alone, the file is synced by itself; with others closed meanwhile, one
+  // sync of the file system takes them all.
+  bool ok;
+  if (waiting <= 1) {
+    ok = SyncClosedFile(temp_path_);
+  } else {
+    ok = SyncFileSystem(FolderOf(temp_path_)) || SyncClosedFile(temp_path_);
+  }
+  std::lock_guard<std::mutex> lock(g_durable_mutex);
+  DeviceSyncs& syncs = g_devices[device_];
+  if (ok && waiting > 1 && closed > syncs.synced) syncs.synced = closed;
+  --syncs.waiting;
+  waiting_ = false;
+  return ok;
+}
+
 bool AtomicFile::Commit() {
   if (!Close()) return false;
+  if (!MakeDurable()) {
+    Discard();
+    return false;
+  }
   const bool ok = RenameTemp(temp_path_, path_);
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
@@ -130,6 +200,7 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
+  Settle();
   if (fd_ >= 0) {
     CloseFile(fd_);
     fd_ = -1;

@@ -17,10 +17,13 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// folder, and only Commit() renames it over the target. Until then, and after
 /// any failure, the old file stays as it was and no temporary file is left.
 ///
-/// Durable unless asked otherwise: Close() puts the temporary file's data on
-/// the device before the rename can happen, so that after a power cut the
-/// target is the old file or the new one, whole; Commit() notes the folder,
-/// whose new entry SyncChangedFolders() puts on the device.
+/// Durable unless asked otherwise: the temporary file's data is on the
+/// device before the rename, so that after a power cut the target is the old
+/// file or the new one, whole; Commit() notes the folder, whose new entry
+/// SyncChangedFolders() puts on the device. Close() starts writing the data
+/// out; Commit() waits until it is on the device, for many files closed
+/// meanwhile at once where the system can (one sync of the file system
+/// instead of one per file).
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -39,13 +42,12 @@ class AtomicFile {
   bool Open(const std::string& path, bool sync = true);
   /// Writes text as a text stream (LF becomes CR LF). False on failure.
   bool WriteText(std::string_view text);
-  /// Syncs and closes the temporary file, checked; it stays until Commit or
-  /// Discard. False when a write, the sync or the close failed (the temporary
-  /// file is removed).
+  /// Closes the temporary file, checked; it stays until Commit or Discard.
+  /// False when a write or the close failed (the temporary file is removed).
   bool Close();
-  /// Closes (when still open) and renames over the target. False on any
-  /// failure, in which case the temporary file is removed and the target is
-  /// untouched.
+  /// Closes (when still open), puts the data on the device and renames over
+  /// the target. False on any failure, in which case the temporary file is
+  /// removed and the target is untouched.
   bool Commit();
   /// Removes the temporary file, if any.
   void Discard();
@@ -54,10 +56,17 @@ class AtomicFile {
 
  private:
   bool FlushBuffer();
+  /// Puts the closed temporary file's data on the device.
+  bool MakeDurable();
+  /// Forgets the file as one waiting for MakeDurable.
+  void Settle();
 
   int fd_ = -1;
   bool failed_ = false;
   bool sync_ = true;
+  bool waiting_ = false;               ///< closed, synced by MakeDurable
+  unsigned long long device_ = 0;      ///< of the temporary file, while waiting
+  unsigned long long close_order_ = 0;  ///< when it was closed, while waiting
   std::string path_;
   std::string temp_path_;
   std::string buffer_;

@@ -14,6 +14,17 @@ bool WriteAllTo(int fd, const char* data, std::size_t size);
 /// Puts the data of fd on the device (with what is needed to read it back);
 /// false when the device reports a failure.
 bool SyncFile(int fd);
+/// Starts writing the data of fd out, without waiting for it.
+void StartWriteback(int fd);
+/// The device of fd, for SyncFileSystem; false where the system cannot batch
+/// syncs: a file is then synced (SyncFile) before it is closed.
+bool DeviceOf(int fd, unsigned long long& device);
+/// Puts on the device the data of the file at path (closed; with what is
+/// needed to read it back); false on failure.
+bool SyncClosedFile(const std::string& path);
+/// Puts on the device all data written so far to the file system holding
+/// the folder dir ("" is the current one); false when that fails.
+bool SyncFileSystem(const std::string& dir);
 /// Closes fd; false when the close reports a failure.
 bool CloseFile(int fd);
 /// Renames from over to, replacing to; false on failure.

@@ -32,16 +32,32 @@ else
   images=$work
 fi
 mounts=()
+# A loop device is let go a moment after its file system is unmounted, so
+# the file system its image lives on may be busy for that moment.
+unmount() {
+  local attempt
+  for attempt in $(seq 1 50); do
+    umount "$1" 2>/dev/null && return 0
+    mountpoint -q "$1" || return 0
+    sleep 0.1
+  done
+  umount -l "$1"
+}
 cleanup() {
   local i
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}" 2>/dev/null; done
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do unmount "${mounts[i]}"; done
   rm -rf "$work" "$images"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP PIPE
 mnt() {  # mnt OPTIONS IMAGE DIR: mounts and remembers for the cleanup
   mkdir -p "$3"
   mount -o "loop,$1" "$2" "$3" || return 1
   mounts+=("$3")
+}
+umnt() {  # unmounts the last mounted
+  unmount "${mounts[-1]}"
+  mounts=("${mounts[@]:0:${#mounts[@]}-1}")
 }
 
 truncate -s 512M "$images/scratch.img"
@@ -53,6 +69,8 @@ pages=300
 fail=0
 round=0
 for options in "commit=1" "commit=1,noauto_da_alloc"; do
+ # One job syncs each page by itself; several, pages closed meanwhile at once.
+ for jobs in 1 4; do
   round=$((round + 1))
   truncate -s 32M "$x/ext4.img"
   mkfs.ext4 -q -F "$x/ext4.img"
@@ -78,7 +96,7 @@ for options in "commit=1" "commit=1,noauto_da_alloc"; do
   (cd "$site" && md5sum p*.html) >"$work/old.md5"
   sync
 
-  (cd "$site" && KARTOWNIK_ETC="$site/etc" exec "$cli" build --quiet --jobs 4 --template t.twz p*.tda) &
+  (cd "$site" && KARTOWNIK_ETC="$site/etc" exec "$cli" build --quiet --jobs "$jobs" --template t.twz p*.tda) &
   pid=$!
   snaps=0
   while kill -0 "$pid" 2>/dev/null && [ "$snaps" -lt 8 ]; do
@@ -91,11 +109,11 @@ for options in "commit=1" "commit=1,noauto_da_alloc"; do
   cp --reflink=always "$x/ext4.img" "$x/after0.img"
   sleep 2
   cp --reflink=always "$x/ext4.img" "$x/after2.img"
-  if [ "$rc" != 0 ]; then echo "FAIL ($options): the build ended with $rc" >&2; fail=1; fi
+  if [ "$rc" != 0 ]; then echo "FAIL ($options, --jobs $jobs): the build ended with $rc" >&2; fail=1; fi
 
   # The new pages as the build wrote them, from the live file system.
   (cd "$site" && md5sum p*.html) >"$work/new.md5"
-  umount "$site" && unset 'mounts[-1]'
+  umnt
 
   for snap in "$x"/during*.img "$x/after0.img" "$x/after2.img"; do
     [ -e "$snap" ] || continue
@@ -103,12 +121,12 @@ for options in "commit=1" "commit=1,noauto_da_alloc"; do
     e2fsck -fy "$snap" >"$work/fsck.log" 2>&1
     frc=$?
     if [ "$frc" -gt 1 ]; then
-      echo "FAIL ($options, $name): e2fsck exit $frc" >&2
+      echo "FAIL ($options, --jobs $jobs, $name): e2fsck exit $frc" >&2
       tail -5 "$work/fsck.log" >&2
       fail=1
       continue
     fi
-    mnt ro "$snap" "$work/copy" || { echo "FAIL ($options, $name): cannot mount" >&2; fail=1; continue; }
+    mnt ro "$snap" "$work/copy" || { echo "FAIL ($options, --jobs $jobs, $name): cannot mount" >&2; fail=1; continue; }
     # Each page of the copy: its checksum is the new page's, the old page's,
     # or (a page that did not exist) it is not there.
     (cd "$work/copy" && md5sum p*.html 2>/dev/null) >"$work/copy.md5"
@@ -126,20 +144,21 @@ for options in "commit=1" "commit=1,noauto_da_alloc"; do
         }
         print new + 0, old + 0, missing + 0, (bad == "" ? "-" : substr(bad, 2))
       }' "$work/new.md5" "$work/old.md5" "$work/copy.md5")
-    umount "$work/copy" && unset 'mounts[-1]'
-    echo "$options, $name: $new new, $old old, $missing not yet written"
+    umnt
+    echo "$options, --jobs $jobs, $name: $new new, $old old, $missing not yet written"
     if [ "$bad" != - ]; then
-      echo "FAIL ($options, $name): neither old nor new, whole: $(echo "$bad" | cut -c1-300)" >&2
+      echo "FAIL ($options, --jobs $jobs, $name): neither old nor new, whole: $(echo "$bad" | cut -c1-300)" >&2
       fail=1
     fi
     case "$name" in
       after*) if [ "$new" != "$pages" ]; then
-                echo "FAIL ($options, $name): only $new of $pages pages new after the build" >&2
+                echo "FAIL ($options, --jobs $jobs, $name): only $new of $pages pages new after the build" >&2
                 fail=1
               fi ;;
     esac
     rm -f "$snap"
   done
   rm -f "$x/ext4.img"
+ done
 done
 exit $fail

@@ -167,6 +167,48 @@ bool SyncFile(int fd) {
   }
 }
 
+void StartWriteback(int fd) {
+#ifdef __linux__
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
+bool DeviceOf(int fd, unsigned long long& device) {
+#ifdef __linux__
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  device = static_cast<unsigned long long>(st.st_dev) + 1;  // never 0
+  return true;
+#else
+  (void)fd;
+  (void)device;
+  return false;  // no syncfs: each file is synced by itself
+#endif
+}
+
+bool SyncClosedFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = SyncFile(fd);
+  ::close(fd);
+  return ok;
+}
+
+bool SyncFileSystem(const std::string& dir) {
+#ifdef __linux__
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+#else
+  (void)dir;
+  return false;
+#endif
+}
+
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 
 bool SyncFolder(const std::string& dir) {

@@ -87,6 +87,12 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
 
 bool SyncFile(int fd) { return ::_commit(fd) == 0; }
 
+// Each file is synced by itself, before it is closed.
+void StartWriteback(int) {}
+bool DeviceOf(int, unsigned long long&) { return false; }
+bool SyncClosedFile(const std::string&) { return false; }
+bool SyncFileSystem(const std::string&) { return false; }
+
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 
 // NTFS journals its folder entries; a folder cannot be flushed as a file is.
