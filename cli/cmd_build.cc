@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
+#include "cli/polish_cli.h"
 #include "core/window_state.h"
 
 namespace kartownik {
@@ -90,7 +91,7 @@ Command AddBuildCommand(CLI::App& parent) {
   app->add_option("-j,--jobs", args->jobs,
                   "Liczba wątków przygotowujących strony (domyślnie: liczba procesorów);\n"
                   "wynik, komunikaty i ich kolejność są takie jak przy --jobs 1")
-      ->check(CLI::PositiveNumber)
+      ->check(PositiveInteger())
       ->type_name("N");
   app->add_flag("--changed-only", args->changed_only,
                 "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
@@ -101,7 +102,7 @@ Command AddBuildCommand(CLI::App& parent) {
                 "przed wysłaniem na serwer)");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
-  app->add_option("FILE", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
+  app->add_option("PLIK", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
   return {app, [args] { return RunBuild(*args); }};
 }
 

@@ -14,21 +14,21 @@
 namespace kartownik {
 
 void WindowState::ConvertListOfLists() {
-  m_report = RunReport{};
-  const int n_lists = m_window.EntryCount();
-  const std::string saved_title = m_window.Title();
-  m_window.SetTitle(texts::kTitleConverting);
+  report_ = RunReport{};
+  const int n_lists = window_.EntryCount();
+  const std::string saved_title = window_.Title();
+  window_.SetTitle(texts::kTitleConverting);
 
   auto stop = [&](const std::string& message) {
-    m_window.ShowMessage(message, texts::kCaptionWarning);
-    m_window.SetTitle(saved_title);
-    m_report.stopped = true;
+    window_.ShowMessage(message, texts::kCaptionWarning);
+    window_.SetTitle(saved_title);
+    report_.stopped = true;
   };
 
 
   int last_m = -1;
   for (int i = n_lists - 1; i >= 0; --i) {
-    const std::string list_path = m_window.EntryText(i);
+    const std::string list_path = window_.EntryText(i);
     TextStream list;
     if (!list.Open(list_path)) {
       stop(texts::kCannotOpenList + list_path + texts::kEndStop);
@@ -36,7 +36,7 @@ void WindowState::ConvertListOfLists() {
     }
     const MemberList member = ParseMemberList(list);
     const std::string& template_path = member.template_path;
-    m_window.SetControlText(IDC_TEMPLATE_NAME, member.template_name);
+    window_.SetControlText(IDC_TEMPLATE_NAME, member.template_name);
     ClearOptionBoxes();
     // Option lines tick their boxes wherever they stand.
     for (const std::string& word : member.option_words) TickOptionLine(word);
@@ -56,47 +56,47 @@ void WindowState::ConvertListOfLists() {
       jobs[k].output_name = MakeOutputName(member.data_lines[k]);
     }
 
-    m_window.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
-    m_window.SetProgressRange(IDC_FILE_PROGRESS, m);
+    window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
+    window_.SetProgressRange(IDC_FILE_PROGRESS, m);
     RunPages(
         jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(template_path, list_path),
         [&](std::size_t k) {
-          m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
-          m_window.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
+          window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
+          window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
         },
         [&](std::size_t k, PageOutcome& outcome) {
           const PageJob& job = jobs[k];
           if (!CountPage(job, outcome)) {
             const char* opening =
-              outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower
-              : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
-                                                        : texts::kCannotWriteHtmlLower;
+                outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower
+                : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
+                                                          : texts::kCannotWriteHtmlLower;
             stop(opening + job.output_name + texts::kEndStop);
             return false;
           }
           if (outcome.status == PageStatus::kNoData) {
-            m_window.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
+            window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
                                 texts::kCaptionWarning);
           }
           return true;
         });
-    if (!SyncRunFolders()) m_window.SetTitle(saved_title);
-    if (m_report.stopped) return;
-    m_window.SetProgressPos(IDC_FILE_PROGRESS, m);
-    m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
-    if (m_bClearAfter != 0) m_window.RemoveEntry(i);
+    if (!SyncRunFolders()) window_.SetTitle(saved_title);
+    if (report_.stopped) return;
+    window_.SetProgressPos(IDC_FILE_PROGRESS, m);
+    window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
+    if (m_bClearAfter != 0) window_.RemoveEntry(i);
     last_m = m;
   }
 
   if (m_bClearAfter != 0) {
-    m_window.EnableControl(IDC_LOAD_TEMPLATE, true);
-    m_window.EnableControl(IDC_TEMPLATE_NAME, true);
+    window_.EnableControl(IDC_LOAD_TEMPLATE, true);
+    window_.EnableControl(IDC_TEMPLATE_NAME, true);
   }
-  m_window.SetProgressPos(IDC_LIST_PROGRESS, n_lists);
+  window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists);
   // With no list handled there is no last list: the inner bar stays as it is.
-  if (last_m >= 0) m_window.SetProgressPos(IDC_FILE_PROGRESS, last_m);
-  m_window.SetTitle(saved_title);
-  m_window.ShowMessage(texts::kListOfListsDone, texts::kCaptionSuccess);
+  if (last_m >= 0) window_.SetProgressPos(IDC_FILE_PROGRESS, last_m);
+  window_.SetTitle(saved_title);
+  window_.ShowMessage(texts::kListOfListsDone, texts::kCaptionSuccess);
 }
 
 }  // namespace kartownik

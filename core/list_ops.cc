@@ -8,24 +8,24 @@
 namespace kartownik {
 
 void WindowState::ClearOptionBoxes() {
-  for (const OptionInfo* option : OptionsInSaveOrder()) m_window.SetCheckState(option->box, false);
-  m_window.SetCheckState(IDC_SAVE_OPTIONS, false);
+  for (const OptionInfo* option : OptionsInSaveOrder()) window_.SetCheckState(option->box, false);
+  window_.SetCheckState(IDC_SAVE_OPTIONS, false);
 }
 
 void WindowState::TickOptionLine(const std::string& word) {
-  m_window.SetCheckState(IDC_SAVE_OPTIONS, true);
-  if (const int box = OptionBoxForWord(word); box != 0) m_window.SetCheckState(box, true);
+  window_.SetCheckState(IDC_SAVE_OPTIONS, true);
+  if (const int box = OptionBoxForWord(word); box != 0) window_.SetCheckState(box, true);
 }
 
 bool WindowState::LoadListFile(const std::string& path) {
   ListFile list;
   if (!ReadListFile(path, list)) {
-    m_window.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
+    window_.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
     return false;
   }
   m_bListOfLists = 0;
-  m_window.EnableControl(IDC_TEMPLATE_NAME, true);
-  m_window.EnableControl(IDC_LOAD_TEMPLATE, true);
+  window_.EnableControl(IDC_TEMPLATE_NAME, true);
+  window_.EnableControl(IDC_LOAD_TEMPLATE, true);
   ClearOptionBoxes();
 
   for (const ListHeaderLine& line : list.header) {
@@ -33,7 +33,7 @@ bool WindowState::LoadListFile(const std::string& path) {
       case ListHeaderLine::Kind::kTemplate:
         m_strTemplatePath = line.text;
         if (line.has_name) {
-          m_window.SetControlText(IDC_TEMPLATE_NAME, line.name);
+          window_.SetControlText(IDC_TEMPLATE_NAME, line.name);
           LoadTemplateDescription();
         }
         break;
@@ -42,15 +42,15 @@ bool WindowState::LoadListFile(const std::string& path) {
         break;
       case ListHeaderLine::Kind::kListOfLists:
         m_bListOfLists = 1;
-        m_window.EnableControl(IDC_TEMPLATE_NAME, false);
-        m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, texts::kListOfListsDescription);
-        m_window.EnableControl(IDC_LOAD_TEMPLATE, false);
-        m_window.EnableControl(IDC_CONVERT, true);
+        window_.EnableControl(IDC_TEMPLATE_NAME, false);
+        window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, texts::kListOfListsDescription);
+        window_.EnableControl(IDC_LOAD_TEMPLATE, false);
+        window_.EnableControl(IDC_CONVERT, true);
         break;
     }
   }
-  for (const std::string& entry : list.entries) m_window.AddEntry(entry);
-  m_window.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
+  for (const std::string& entry : list.entries) window_.AddEntry(entry);
+  window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
   m_strListFile = path;
   return true;
 }
@@ -59,16 +59,16 @@ bool WindowState::SaveListFile(const std::string& path) {
   ListFile list;
   if (m_bTemplateLoaded == 1) {
     list.header.push_back({ListHeaderLine::Kind::kTemplate, m_strTemplatePath,
-                           m_window.ControlText(IDC_TEMPLATE_NAME), true});
+                           window_.ControlText(IDC_TEMPLATE_NAME), true});
   }
-  if (m_window.CheckState(IDC_SAVE_OPTIONS)) {
+  if (window_.CheckState(IDC_SAVE_OPTIONS)) {
     for (const OptionInfo* option : OptionsInSaveOrder()) {
-      if (m_window.CheckState(option->box)) {
+      if (window_.CheckState(option->box)) {
         list.header.push_back({ListHeaderLine::Kind::kOption, std::string(option->word), {}, false});
       }
     }
   }
-  for (int i = m_window.EntryCount() - 1; i >= 0; --i) list.entries.push_back(m_window.EntryText(i));
+  for (int i = window_.EntryCount() - 1; i >= 0; --i) list.entries.push_back(window_.EntryText(i));
   return WriteListFile(path, list);
 }
 

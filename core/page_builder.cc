@@ -113,11 +113,15 @@ namespace {
 
 // Pages prepared ahead of the one being committed, per thread.
 constexpr std::size_t kAheadPerThread = 4;
+// A data file larger than this is left to the commit loop, so that the
+// threads do not multiply the memory of huge pages.
+constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
 // job k lives in slot k % window until the loop takes it. A job whose data
 // file is the page of an earlier job is left to the loop, which prepares it
-// after that page is committed, as the sequential run reads it.
+// after that page is committed, as the sequential run reads it; so is a huge
+// data file, so that the threads do not multiply the memory of huge pages.
 class PagesAhead {
  public:
   PagesAhead(const std::vector<PageJob>& jobs, const TemplateProgram& program,
@@ -180,12 +184,21 @@ class PagesAhead {
   };
 
   // depends_on_[k]: the last earlier job whose page is job k's data file (or,
-  // in a changed-only run, also job k's page), plus one; 0 for none. A run
-  // that writes nothing depends on nothing.
+  // in a changed-only run, also job k's page), plus one; 0 for none; SIZE_MAX
+  // for a huge data file. A run that writes nothing depends on nothing.
   void FindDependencies() {
     const std::size_t n = jobs_.size();
     depends_on_.assign(n, 0);
-    if (options_.dry_run) return;
+    if (options_.dry_run) {
+      for (std::size_t k = 0; k < n; ++k) {
+        FileId id;
+        std::uint64_t size = 0;
+        if (IdentifyFile(jobs_[k].data_path, id, &size) && size > kLargestAhead) {
+          depends_on_[k] = SIZE_MAX;
+        }
+      }
+      return;
+    }
     std::vector<std::pair<FileId, std::size_t>> pages;  // existing pages, by job
     pages.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -207,7 +220,10 @@ class PagesAhead {
     };
     for (std::size_t k = 0; k < n; ++k) {
       FileId id;
-      if (IdentifyFile(jobs_[k].data_path, id)) depends_on_[k] = last_page_before(id, k);
+      std::uint64_t size = 0;
+      if (IdentifyFile(jobs_[k].data_path, id, &size)) {
+        depends_on_[k] = size > kLargestAhead ? SIZE_MAX : last_page_before(id, k);
+      }
       if (options_.changed_only && IdentifyFile(jobs_[k].output_name, id)) {
         depends_on_[k] = std::max(depends_on_[k], last_page_before(id, k));
       }

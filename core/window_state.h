@@ -54,11 +54,11 @@ class WindowState {
   void ConvertList();
   /// The run over the list files of the file list.
   void ConvertListOfLists();
-  const RunReport& LastRun() const { return m_report; }
+  const RunReport& LastRun() const { return report_; }
   /// The exit status of the last run for a command line: 2 stopped, 1 went on
   /// past a warning, 0 clean.
   int LastRunStatus() const {
-    return m_report.stopped ? 2 : (m_report.skipped > 0 || m_report.warnings > 0) ? 1 : 0;
+    return report_.stopped ? 2 : (report_.skipped > 0 || report_.warnings > 0) ? 1 : 0;
   }
 
   /// Loads the sections of the ticked option boxes into m_macros, in the
@@ -121,8 +121,8 @@ class WindowState {
   bool SyncRunFolders();
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
 
-  WindowOps& m_window;
-  RunReport m_report;
+  WindowOps& window_;
+  RunReport report_;
 };
 
 /// The page's name: the entry without its last three bytes, then "html".

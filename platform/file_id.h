@@ -18,8 +18,8 @@ struct FileId {
 
 /// The identity of the file path names, following symbolic links; false when
 /// it does not exist or cannot be examined. Two names of one file (hard links
-/// too) give the same identity.
-bool IdentifyFile(const std::string& path, FileId& id);
+/// too) give the same identity. size, when given, gets the file's size.
+bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size = nullptr);
 
 }  // namespace kartownik
 

@@ -118,29 +118,33 @@ else
   echo "SKIP: no /dev/full: full standard output not tried"
 fi
 
-# A page that outgrows the memory (each of 60 commands makes it 32 times longer): the run
-# stops with a message naming the page, the old page stays, nothing is left.
-# A sanitized program ignores the address space limit; its allocator is
-# told to fail large requests instead.
-mem=$work/mem
-mkdir -p "$mem/etc"
-{ printf 'EMAIL\r\n'; for i in $(seq 1 60); do printf '"a" "%s"\r\n' "$(head -c 32 /dev/zero | tr '\0' a)"; done; printf '""\r\n'; } \
-  >"$mem/etc/default.makro"
-printf 'opis\r\n<<<1>>>\r\n' >"$mem/t.twz"
-printf '<<<1>>>a\r\n' >"$mem/big.tda"
-cp "$site/d.tda" "$mem/small.tda"
-printf 'old\r\n' >"$mem/big.html"
-asan=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=256
-for jobs in 1 4; do
-  err=$(cd "$mem" && ulimit -v 1000000 && KARTOWNIK_ETC="$mem/etc" ASAN_OPTIONS=$asan \
-        "$cli" build --quiet --jobs "$jobs" --option EMAIL --template t.twz small.tda big.tda 2>&1)
-  rc=$?
-  check "out of memory, --jobs $jobs: exit" 2 "$rc"
-  check "out of memory, --jobs $jobs: message" "Uwaga!: Za mało pamięci, by zbudować plik HTML big.html
+# A page that outgrows the memory (each of 60 commands makes it 32 times
+# longer): the run stops with a message naming the page, the old page stays,
+# nothing is left. A sanitized program cannot run under an address space
+# limit, and its allocator aborts rather than fail: it is not tried.
+if (ulimit -v 1000000; "$cli" --help >/dev/null 2>&1) 2>/dev/null; then
+  mem=$work/mem
+  mkdir -p "$mem/etc"
+  { printf 'EMAIL\r\n'
+    for i in $(seq 1 60); do printf '"a" "%s"\r\n' "$(head -c 32 /dev/zero | tr '\0' a)"; done
+    printf '""\r\n'; } >"$mem/etc/default.makro"
+  printf 'opis\r\n<<<1>>>\r\n' >"$mem/t.twz"
+  printf '<<<1>>>a\r\n' >"$mem/big.tda"
+  cp "$site/d.tda" "$mem/small.tda"
+  printf 'old\r\n' >"$mem/big.html"
+  for jobs in 1 4; do
+    err=$(cd "$mem" && ulimit -v 1000000 && KARTOWNIK_ETC="$mem/etc" \
+          "$cli" build --quiet --jobs "$jobs" --option EMAIL --template t.twz small.tda big.tda 2>&1)
+    rc=$?
+    check "out of memory, --jobs $jobs: exit" 2 "$rc"
+    check "out of memory, --jobs $jobs: message" "Uwaga!: Za mało pamięci, by zbudować plik HTML big.html
 Przerywam działanie" "$err"
-  check "out of memory, --jobs $jobs: old page" "old" "$(tr -d '\r' <"$mem/big.html")"
-  check "out of memory, --jobs $jobs: temporary files" 0 "$(temps "$mem")"
-done
+    check "out of memory, --jobs $jobs: old page" "old" "$(tr -d '\r' <"$mem/big.html")"
+    check "out of memory, --jobs $jobs: temporary files" 0 "$(temps "$mem")"
+  done
+else
+  echo "SKIP: the program does not run under an address space limit (sanitized?): out of memory not tried"
+fi
 
 # SOURCE_DATE_EPOCH: a value no date can show is refused, the last day of
 # 9999 is shown (as the date tag shows years: 20 and two digits).

@@ -4,7 +4,7 @@
 
 namespace kartownik {
 
-bool IdentifyFile(const std::string& path, FileId& id) {
+bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size) {
   if (path.find('\0') != std::string::npos) return false;
   // No access rights are asked for: the handle only reads the file's
   // information, so a file that is open elsewhere is identified too.
@@ -17,6 +17,9 @@ bool IdentifyFile(const std::string& path, FileId& id) {
   if (!ok) return false;
   id.device = info.dwVolumeSerialNumber;
   id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (size != nullptr) {
+    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
   return true;
 }
 
