@@ -271,7 +271,7 @@ class WindowTest : public QObject {
                                             "zeta.tda\r\nAlfa.tda\r\nzeta.tda\r\n");
     OpenWindow();
     AddFiles({list});
-    QCOMPARE(Shown(), QStringList({"Alfa.tda", "zeta.tda"}));
+    QCOMPARE(Shown(), QStringList({Path("Alfa.tda"), Path("zeta.tda")}));
     QCOMPARE(W().windowTitle(), U("Kartownik stron WWW - lista.tls"));
     QCOMPARE(NameBox()->text(), U("moj szablon"));
     QCOMPARE(Description()->text(), U("Strona główna"));
@@ -299,7 +299,7 @@ class WindowTest : public QObject {
     QCOMPARE(NameBox()->isEnabled(), false);
     QCOMPARE(W().Control(IDC_LOAD_TEMPLATE)->isEnabled(), false);
     QCOMPARE(W().Control(IDC_CONVERT)->isEnabled(), true);
-    QCOMPARE(Shown(), QStringList({"a.tls", "b.tls"}));
+    QCOMPARE(Shown(), QStringList({Path("a.tls"), Path("b.tls")}));
     // Clear list gives the template controls back and keeps the mode.
     Click(IDC_CLEAR_LIST);
     QCOMPARE(Shown(), QStringList());
