@@ -44,7 +44,7 @@ bool ReadListFile(const std::string& path, ListFile& list) {
   list = ListFile{};
   TextStream stream;
   if (!stream.Open(path)) return false;
-  TextStream utf8(StoredTextToUtf8(stream.Text()));
+  TextStream utf8(StoredTextToUtf8(stream.TakeText()));
   list = ParseListFile(utf8);
   return true;
 }

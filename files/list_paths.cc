@@ -46,7 +46,8 @@ std::string_view RootOf(std::string_view path) {
 bool DriveLettersAreNative() { return kNativeDrives; }
 
 std::string StoredTextToUtf8(std::string_view bytes) {
-  if (HasHighByte(bytes) && IsValidUtf8(bytes)) {
+  if (!HasHighByte(bytes)) return std::string(bytes);
+  if (IsValidUtf8(bytes)) {
     // A UTF-8 editor may begin the file with a byte-order mark.
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return std::string(bytes);
@@ -65,8 +66,26 @@ char DriveLetterOf(std::string_view path) {
   return static_cast<char>(path[0] & ~0x20);
 }
 
+// True when the part of path after its root has no empty, "." or ".."
+// component and no trailing separator, so that it is normal as it stands
+// (with the system's separators).
+static bool IsNormal(std::string_view path, std::size_t from) {
+  std::size_t start = from;  // the first character of the current component
+  for (std::size_t i = from; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && path[i] != kSeparator) return false;
+    const std::string_view part = path.substr(start, i - start);
+    if (part.empty() ? (i < path.size() || start > from) : (part == "." || part == "..")) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 std::string NormalPath(std::string_view path) {
   const std::string_view root = RootOf(path);
+  if (root.find('/') == std::string_view::npos || kSeparator == '/') {
+    if (IsNormal(path, root.size())) return std::string(path);
+  }
   std::vector<std::string_view> parts;
   std::size_t pos = root.size();
   while (pos <= path.size()) {
@@ -105,8 +124,10 @@ std::string JoinPath(const std::string& folder, std::string_view path) {
   if (path.empty()) return {};
   if (IsFullPath(path)) return NormalPath(path);
   std::string joined = folder;
-  joined += kSeparator;
+  if (joined.empty() || !IsSeparator(joined.back())) joined += kSeparator;
   joined += path;
+  // A normal folder and a normal relative path join to a normal path.
+  if (IsNormal(path, 0) && NormalPath(folder) == folder) return joined;
   return NormalPath(joined);
 }
 
@@ -140,6 +161,7 @@ ListPath ResolveListPath(std::string_view written, const std::string& folder,
     // "C:\x" and "C:x" alike: the rest is taken from the drive's folder.
     path = mapped->second + "/" + path.substr(2);
   }
+  if (IsFullPath(path) && IsNormal(path, RootOf(path).size())) return {std::move(path), 0};
   return {JoinPath(folder, path), 0};
 }
 

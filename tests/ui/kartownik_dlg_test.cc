@@ -801,7 +801,10 @@ class WindowTest : public QObject {
   }
 
   void settingsOk() {
+    // The drive map lines after the settings survive the dialog.
+    QVERIFY(WriteSettingsFile(SettingsPath(), Settings{}, {{'C', "/home/jan/strony"}}));
     OpenWindow();
+    QCOMPARE(W().Core().m_drives.at('C'), std::string("/home/jan/strony"));
     WithModal([&] { Click(IDC_SETTINGS); },
               [&](QWidget* modal) {
                 auto* settings = qobject_cast<CSettingsDlg*>(modal);
@@ -826,9 +829,11 @@ class WindowTest : public QObject {
     QCOMPARE(W().Core().m_bClearAfter, 0);
     QCOMPARE(W().Core().m_nMaxPageSize, 99328);
     Settings on_disk;
-    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk));
+    DriveMap drives;
+    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk, &drives));
     QCOMPARE(on_disk.data_files_first, 1);
     QCOMPARE(on_disk.clear_after, 0);
+    QVERIFY(drives == (DriveMap{{'C', "/home/jan/strony"}}));
     QVERIFY(m_dialogs->messages.isEmpty());
   }
 
