@@ -1,6 +1,8 @@
-// kartownik-cli settings: shows the five settings and the drive map as the
-// settings file holds them, or changes some of them and rewrites the file.
+// kartownik-cli settings: shows the settings file and the macro file in use
+// and the five settings and the drive map as the settings file holds them,
+// or changes some of them and rewrites the file.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/commands.h"
@@ -9,6 +11,7 @@
 #include "core/texts.h"
 #include "files/list_paths.h"
 #include "files/settings_file.h"
+#include "platform/etc_dir.h"
 
 namespace kartownik {
 namespace {
@@ -111,6 +114,17 @@ int RunSettings(const SettingsArgs& args, bool set) {
   Settings settings = SettingsOf(state);
   DriveMap drives = state.m_drives;
   if (!set) {
+    // The files in use, as comment lines of the settings file's own form.
+    auto exists = [](const std::string& path) {
+      std::error_code ec;
+      return std::filesystem::is_regular_file(path, ec);
+    };
+    std::string files = "# Plik ustawień: " + state.m_strSettingsFile;
+    if (!exists(state.m_strSettingsFile)) files += " (brak pliku: wartości domyślne)";
+    files += "\n# Plik makro: " + state.m_strMacroFile;
+    if (!exists(state.m_strMacroFile)) files += " (brak pliku)";
+    files += "\n";
+    std::fwrite(files.data(), 1, files.size(), stdout);
     std::fputs((ValueLines(settings) + DriveLines(drives)).c_str(), stdout);
     return 0;
   }
@@ -132,13 +146,14 @@ Command AddSettingsCommand(CLI::App& parent) {
   auto args = std::make_shared<SettingsArgs>();
   CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
   app->footer(
-      "Bez polecenia wypisuje wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=,\n"
-      "a po nich dyski list z Windows (C:=/home/jan/strony).");
+      "Bez polecenia wypisuje używany plik ustawień i plik makro (wiersze \"#\"),\n"
+      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=\n"
+      "i dyski list z Windows (C:=/home/jan/strony).");
   CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
   set->footer("Klucze: " + KeysHelp() +
               "\nDysk list z Windows: C:=KATALOG (katalog, który zastępuje dysk C:\\),\n"
               "C:= usuwa przypisanie dysku.");
-  set->add_option("KEY=WORD", args->assignments, "Ustawienia do zmiany")->required();
+  set->add_option("KLUCZ=WARTOŚĆ", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};
 }
 
