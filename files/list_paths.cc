@@ -56,6 +56,7 @@ std::string StoredTextToUtf8(std::string_view bytes) {
 }
 
 std::string StoredTextFromUtf8(std::string_view utf8) {
+  if (!HasHighByte(utf8)) return std::string(utf8);
   std::string cp1250 = Utf8ToCp1250(utf8);
   if (StoredTextToUtf8(cp1250) == utf8) return cp1250;
   return std::string(utf8);
