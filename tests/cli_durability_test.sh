@@ -137,7 +137,7 @@ if (ulimit -v 1000000; "$cli" --help >/dev/null 2>&1) 2>/dev/null; then
           "$cli" build --quiet --jobs "$jobs" --option EMAIL --template t.twz small.tda big.tda 2>&1)
     rc=$?
     check "out of memory, --jobs $jobs: exit" 2 "$rc"
-    check "out of memory, --jobs $jobs: message" "Uwaga!: Za mało pamięci, by zbudować plik HTML big.html
+    check "out of memory, --jobs $jobs: message" "Uwaga!: Za mało pamięci, by zbudować plik HTML $mem/big.html
 Przerywam działanie" "$err"
     check "out of memory, --jobs $jobs: old page" "old" "$(tr -d '\r' <"$mem/big.html")"
     check "out of memory, --jobs $jobs: temporary files" 0 "$(temps "$mem")"
