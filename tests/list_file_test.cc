@@ -160,12 +160,12 @@ TEST_F(ListFileTest, SaveThatCannotWriteLeavesTheOldFile) {
 
 TEST_F(ListFileTest, AddFilesChoosesTheBranchByExtension) {
   WriteCrLf("l.tls", "b.tda\na.tda\na.tda\n");
-  WriteCrLf("L.TLS", "z.tda\n");
+  WriteCrLf("M.TLS", "z.tda\n");  // not L.TLS: that is l.tls where names ignore case
   EXPECT_TRUE(core.AddFiles({dir.File("l.tls")}));
   EXPECT_EQ(window.Entries(), (std::vector<std::string>{"a.tda", "b.tda"})) << "duplicates removed";
   EXPECT_EQ(window.title, "Kartownik stron WWW - l.tls");
   core.m_bListOfLists = 1;
-  EXPECT_TRUE(core.AddFiles({dir.File("L.TLS")}));
+  EXPECT_TRUE(core.AddFiles({dir.File("M.TLS")}));
   EXPECT_EQ(core.m_bListOfLists, 0);
   EXPECT_EQ(window.title, "Kartownik stron WWW");
   EXPECT_EQ(window.EntryCount(), 3) << "capital TLS is an ordinary entry";

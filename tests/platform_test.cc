@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
 
 #include "fakes/temp_dir.h"
+#include "fakes/test_env.h"
 #include "platform/cp1250.h"
 #include "platform/date.h"
 #include "platform/etc_dir.h"
@@ -68,12 +74,16 @@ TEST(TextStreamTest, OpenFailsForMissingFilesAndFolders) {
 TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   ScopedTempDir dir;
   const std::string page = dir.Write("page.html", "old");
+#ifndef _WIN32
   ::chmod(page.c_str(), 0640);
+#endif
   ASSERT_TRUE(WriteTextFileAtomic(page, std::string("new\nline") + '\0' + "x\n"));
   EXPECT_EQ(ScopedTempDir::Read(page), std::string("new\r\nline") + '\0' + "x\r\n");
+#ifndef _WIN32
   struct stat st;
   ASSERT_EQ(::stat(page.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << "an existing page keeps its mode";
+#endif
 
   // A folder standing where the file should be, and a missing folder.
   std::filesystem::create_directory(dir.File("folder.html"));
@@ -98,7 +108,18 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   EXPECT_EQ(files, 2u) << "page.html and folder.html only";
 }
 
+// The system's own Windows-1250 table as UTF-8; empty for a byte it leaves
+// unassigned, "?" when there is no such table.
 std::string IconvFromCp1250(unsigned char byte) {
+#ifdef _WIN32
+  const char in[1] = {static_cast<char>(byte)};
+  wchar_t wide[4];
+  const int n = ::MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, in, 1, wide, 4);
+  if (n <= 0) return ::GetLastError() == ERROR_INVALID_PARAMETER ? "?" : std::string();
+  char out[8];
+  const int m = ::WideCharToMultiByte(CP_UTF8, 0, wide, n, out, sizeof out, nullptr, nullptr);
+  return std::string(out, static_cast<std::size_t>(m > 0 ? m : 0));
+#else
   iconv_t cd = iconv_open("UTF-8", "CP1250");
   if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
   char in[1] = {static_cast<char>(byte)};
@@ -110,6 +131,7 @@ std::string IconvFromCp1250(unsigned char byte) {
   iconv_close(cd);
   if (r == static_cast<size_t>(-1)) return std::string();
   return std::string(out, static_cast<size_t>(outp - out));
+#endif
 }
 
 TEST(Cp1250Test, AgreesWithTheSystemConverter) {
@@ -133,17 +155,28 @@ class EnvTest : public ::testing::Test {
   void Set(const char* name, const char* value) {
     saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name))
                                                 : std::nullopt);
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    SetEnv(name, value);
   }
   ~EnvTest() override {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else ::unsetenv(it->first.c_str());
+      SetEnv(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+#ifdef _WIN32
+TEST_F(EnvTest, FixedDirectoryIsCEtcUnlessOverridden) {
+  Set("KARTOWNIK_ETC", "d:\\strony\\etc");
+  EXPECT_EQ(MacroFilePath(), "d:\\strony\\etc\\default.makro");
+  Set("KARTOWNIK_ETC", "d:/etc/");
+  EXPECT_EQ(SettingsFilePath(), "d:/etc/kartownik.conf");
+  Set("KARTOWNIK_ETC", nullptr);
+  Set("XDG_CONFIG_HOME", "c:\\cfg");
+  EXPECT_EQ(MacroFilePath(), "c:\\etc\\default.makro");
+  EXPECT_EQ(SettingsFilePath(), "c:\\etc\\kartownik.conf");
+}
+#else
 TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
   Set("KARTOWNIK_ETC", "/tmp/etc-here");
   EXPECT_EQ(MacroFilePath(), "/tmp/etc-here/default.makro");
@@ -155,6 +188,7 @@ TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
   Set("HOME", "/home/u");
   EXPECT_EQ(EtcDirectory(), "/home/u/.config/kartownik");
 }
+#endif
 
 TEST_F(EnvTest, SourceDateEpochFixesTheDateInUtc) {
   Set("SOURCE_DATE_EPOCH", "1015372799");  // 2002-03-05 23:59:59 UTC

@@ -8,13 +8,27 @@
 #include <iterator>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kartownik {
 
 class ScopedTempDir {
  public:
   ScopedTempDir() {
+#ifdef _WIN32
+    std::string base = std::filesystem::temp_directory_path().string();
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    for (unsigned n = 0; path_.empty() && n < 1000; ++n) {
+      const std::string p = base + "kartownik-test-" + std::to_string(::GetCurrentProcessId()) +
+                            "-" + std::to_string(::GetTickCount()) + "-" + std::to_string(n);
+      if (::CreateDirectoryA(p.c_str(), nullptr)) path_ = p;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "kartownik-test-XXXXXX").string();
     if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+#endif
   }
   ~ScopedTempDir() {
     std::error_code ec;
