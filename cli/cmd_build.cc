@@ -1,7 +1,6 @@
 // kartownik-cli build: what Add files followed by Convert does in the window.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -10,6 +9,7 @@
 #include "core/control_ids.h"
 #include "core/window_state.h"
 #include "files/list_file.h"
+#include "platform/file_io.h"
 
 namespace kartownik {
 namespace {
@@ -51,9 +51,7 @@ int RunBuild(const BuildArgs& args) {
   }
   if (!core.AddFiles(args.files)) return 2;  // the list file cannot be read
   if (!args.template_path.empty()) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(args.template_path, ec);
-    core.m_strTemplatePath = ec ? args.template_path : full.string();
+    core.m_strTemplatePath = AbsolutePath(args.template_path);
     window.SetControlText(IDC_TEMPLATE_NAME, FileNameOf(core.m_strTemplatePath));
     core.LoadTemplateDescription();
   }

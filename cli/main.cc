@@ -27,8 +27,13 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Kartownik stron WWW: łączy wzorzec strony (*.twz) z plikami danych (*.tda)\n"
       "w strony HTML i stosuje polecenia makra z pliku default.makro.\n"
+#ifdef _WIN32
+      "Katalog z plikami default.makro i kartownik.conf: c:\\etc, a gdy ustawiona\n"
+      "jest zmienna KARTOWNIK_ETC, katalog, który ona wskazuje.",
+#else
       "Katalog z plikami default.makro i kartownik.conf: $KARTOWNIK_ETC, a gdy nie\n"
       "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik).",
+#endif
       "kartownik-cli"};
   app.require_subcommand(1);
   app.footer("Pomoc polecenia: kartownik-cli POLECENIE --help");

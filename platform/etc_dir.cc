@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kartownik {
 namespace {
 
@@ -45,9 +49,21 @@ std::string MacroFilePath() { return EtcFile("default.makro"); }
 std::string SettingsFilePath() { return EtcFile("kartownik.conf"); }
 
 bool MakeDirectories(const std::string& path) {
+#ifdef _WIN32
+  // The path is in the ANSI code page; a std::filesystem::path made from an
+  // 8-bit string would take it as UTF-8.
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                      nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  const std::filesystem::path dir(wide);
+#else
+  const std::filesystem::path dir(path);
+#endif
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path), ec);
-  return std::filesystem::is_directory(std::filesystem::path(path), ec);
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec);
 }
 
 }  // namespace kartownik

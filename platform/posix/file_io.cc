@@ -13,7 +13,9 @@
 #include <thread>
 #include <exception>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/file_primitives.h"
 #include "platform/file_io.h"
@@ -203,6 +205,12 @@ bool AtomicFile::Open(const std::string& path) {
   }
   temp_path_.clear();
   return false;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.string();
 }
 
 bool RemoveTempFilesOnInterrupt() {

@@ -47,24 +47,38 @@ bool NamesNoFile(const std::string& path) { return path.find('\0') != std::strin
 // room the directory calls keep for a file name.
 constexpr std::size_t kLongPath = MAX_PATH - 12;
 
-// The path as UTF-16 for the wide calls, in the \\?\ form when it is long;
-// empty when it names no file.
-std::wstring WidePath(const std::string& path) {
-  if (path.empty() || NamesNoFile(path)) return std::wstring();
-  const int size = static_cast<int>(std::min<std::size_t>(path.size(), 1u << 20));
+// A path in the ANSI code page as UTF-16; empty when it names no file.
+std::wstring FromAnsi(const std::string& path) {
+  // No Windows path is longer than 32767 characters.
+  if (path.empty() || path.size() > 32767 || NamesNoFile(path)) return std::wstring();
+  const int size = static_cast<int>(path.size());
   const int n = ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
   if (n <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), n);
-  if (wide.size() < kLongPath || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  // The \\?\ form is taken as it stands, so make it whole first: absolute,
-  // with "." and ".." resolved and every "/" turned into "\".
-  const DWORD full_size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (full_size == 0) return wide;
-  std::wstring full(full_size, L'\0');
-  const DWORD got = ::GetFullPathNameW(wide.c_str(), full_size, full.data(), nullptr);
-  if (got == 0 || got >= full_size) return wide;
+  return wide;
+}
+
+// The absolute form of a path: "." and ".." resolved and every "/" turned
+// into "\"; empty when the system cannot make it.
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return std::wstring();
   full.resize(got);
+  return full;
+}
+
+// The path as UTF-16 for the wide calls, in the \\?\ form when it is long;
+// empty when it names no file.
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = FromAnsi(path);
+  if (wide.size() < kLongPath || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  // The \\?\ form is taken as it stands, so it must be whole.
+  const std::wstring full = FullPath(wide);
+  if (full.empty()) return wide;
   if (full.rfind(L"\\\\.\\", 0) == 0) return full;               // a device
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
   return L"\\\\?\\" + full;
@@ -223,6 +237,18 @@ bool AtomicFile::Open(const std::string& path) {
   }
   temp_path_.clear();
   return false;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring full = FullPath(FromAnsi(path));
+  if (full.empty()) return path;
+  const int size = static_cast<int>(full.size());
+  BOOL lossy = FALSE;
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, full.data(), size, nullptr, 0, nullptr, &lossy);
+  if (n <= 0 || lossy) return path;  // the current folder has a name the code page lacks
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, full.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
 }
 
 namespace {
