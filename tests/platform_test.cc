@@ -7,6 +7,7 @@
 #include <iconv.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -74,16 +75,8 @@ TEST(TextStreamTest, OpenFailsForMissingFilesAndFolders) {
 TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   ScopedTempDir dir;
   const std::string page = dir.Write("page.html", "old");
-#ifndef _WIN32
-  ::chmod(page.c_str(), 0640);
-#endif
   ASSERT_TRUE(WriteTextFileAtomic(page, std::string("new\nline") + '\0' + "x\n"));
   EXPECT_EQ(ScopedTempDir::Read(page), std::string("new\r\nline") + '\0' + "x\r\n");
-#ifndef _WIN32
-  struct stat st;
-  ASSERT_EQ(::stat(page.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u) << "an existing page keeps its mode";
-#endif
 
   // A folder standing where the file should be, and a missing folder.
   std::filesystem::create_directory(dir.File("folder.html"));
@@ -107,6 +100,83 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   }
   EXPECT_EQ(files, 2u) << "page.html and folder.html only";
 }
+
+TEST(AtomicFileTest, ExistingPageKeepsItsMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits to keep";
+#else
+  ScopedTempDir dir;
+  const std::string page = dir.Write("page.html", "old");
+  ::chmod(page.c_str(), 0640);
+  ASSERT_TRUE(WriteTextFileAtomic(page, "new"));
+  struct stat st;
+  ASSERT_EQ(::stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
+}
+
+#ifdef _WIN32
+std::wstring Wide(const char* utf8) {
+  wchar_t out[256];
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out, 256);
+  return n > 0 ? std::wstring(out) : std::wstring();
+}
+
+// A page that another program has open without sharing delete access cannot
+// be replaced: the old page stays and nothing is left. (With delete access
+// shared, whether a rename may replace it depends on the Windows version.)
+TEST(AtomicFileTest, PageHeldOpenWithoutDeleteSharingIsKept) {
+  const struct {
+    const char* name;
+    DWORD share;
+  } cases[] = {
+      {"no_sharing", 0},
+      {"read", FILE_SHARE_READ},
+      {"read_write", FILE_SHARE_READ | FILE_SHARE_WRITE},
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    const std::string page = dir.Write("page.html", "old");
+    HANDLE held = ::CreateFileA(page.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_FALSE(WriteTextFileAtomic(page, "new")) << c.name;
+    ::CloseHandle(held);
+    EXPECT_EQ(ScopedTempDir::Read(page), "old") << c.name;
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, 1u) << c.name << ": no temporary file is left";
+  }
+}
+
+// Paths are in the ANSI code page: on a Polish system, Windows-1250.
+TEST(AtomicFileTest, Cp1250NamesReachTheDiskAsTheirLetters) {
+  if (::GetACP() != 1250) GTEST_SKIP() << "the ANSI code page is " << ::GetACP() << ", not 1250";
+  ScopedTempDir dir;
+  const std::string folder = dir.File("\xb3\xb9ka");  // łąka
+  ASSERT_TRUE(MakeDirectories(folder));
+  const std::string page = folder + "\\\xbf\xf3\xb3w.html";  // żółw.html
+  EXPECT_TRUE(ProbeWritable(page));
+  ASSERT_TRUE(WriteTextFileAtomic(page, "a\n"));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(page, bytes));
+  EXPECT_EQ(bytes, "a\r\n");
+  long long mtime = 0;
+  EXPECT_TRUE(FileModTime(page, mtime));
+  const std::wstring wide_dir = Wide(dir.path().c_str()) + L"\\" + Wide("łąka");
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW((wide_dir + L"\\*.html").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::wstring(found.cFileName), Wide("żółw.html"));
+  ::FindClose(find);
+  std::string expected = page;
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(AbsolutePath(page), expected) << "an absolute path keeps its letters";
+}
+#endif
 
 // The system's own Windows-1250 table as UTF-8; empty for a byte it leaves
 // unassigned, "?" when there is no such table.
@@ -176,8 +246,12 @@ TEST_F(EnvTest, FixedDirectoryIsCEtcUnlessOverridden) {
   EXPECT_EQ(MacroFilePath(), "c:\\etc\\default.makro");
   EXPECT_EQ(SettingsFilePath(), "c:\\etc\\kartownik.conf");
 }
-#else
+#endif
+
 TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no XDG folders on Windows: the fixed folder is c:\\etc";
+#endif
   Set("KARTOWNIK_ETC", "/tmp/etc-here");
   EXPECT_EQ(MacroFilePath(), "/tmp/etc-here/default.makro");
   EXPECT_EQ(SettingsFilePath(), "/tmp/etc-here/kartownik.conf");
@@ -188,7 +262,6 @@ TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
   Set("HOME", "/home/u");
   EXPECT_EQ(EtcDirectory(), "/home/u/.config/kartownik");
 }
-#endif
 
 TEST_F(EnvTest, SourceDateEpochFixesTheDateInUtc) {
   Set("SOURCE_DATE_EPOCH", "1015372799");  // 2002-03-05 23:59:59 UTC

@@ -105,7 +105,7 @@ touch "$work/release"
 wait "$holder"
 ok "held page kept" cmp -s kontakt.html kontakt.before
 run build --quiet strona.tls
-check "released rc" 0 "$rc"
+check "released" "0 " "$rc $err"
 
 # Polish letters: names in Windows-1250 in a list file and on the command
 # line (Wine hands the program its arguments in the ANSI code page, 1250).
@@ -117,7 +117,8 @@ cd "$work/łąka"
 run build --quiet lista.tls
 check "cp1250 list rc" 0 "$rc"
 ok "cp1250 list page żółw.html" grep -q "05.03.2002" żółw.html
-run build --quiet --template ../site/szablon.twz źdźbło.tda
+cp ../site/szablon.twz .
+run build --quiet --template szablon.twz źdźbło.tda  # made absolute: C:\kt-PID\łąka\...
 check "cp1250 argument rc" 0 "$rc"
 ok "cp1250 argument page źdźbło.html" test -s źdźbło.html
 
