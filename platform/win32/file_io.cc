@@ -33,6 +33,7 @@
 
 #include "platform/file_io.h"
 #include "platform/file_primitives.h"
+#include "platform/win32/wide_path.h"
 
 namespace kartownik {
 namespace {
@@ -71,8 +72,8 @@ std::wstring FullPath(const std::wstring& wide) {
   return full;
 }
 
-// The path as UTF-16 for the wide calls, in the \\?\ form when it is long;
-// empty when it names no file.
+}  // namespace
+
 std::wstring WidePath(const std::string& path) {
   std::wstring wide = FromAnsi(path);
   if (wide.size() < kLongPath || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
@@ -83,6 +84,8 @@ std::wstring WidePath(const std::string& path) {
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
   return L"\\\\?\\" + full;
 }
+
+namespace {
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #ifdef _WIN32
@@ -25,9 +26,13 @@ class ScopedTempDir {
                             "-" + std::to_string(::GetTickCount()) + "-" + std::to_string(n);
       if (::CreateDirectoryA(p.c_str(), nullptr)) path_ = p;
     }
+    if (path_.empty()) throw std::runtime_error("cannot create a temporary folder in " + base);
 #else
     std::string pattern = (std::filesystem::temp_directory_path() / "kartownik-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    // Without its folder a test would write into the root folder: stop it.
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("cannot create a temporary folder: " + pattern);
+    path_ = made;
 #endif
   }
   ~ScopedTempDir() {
