@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "platform/file_io.h"
@@ -39,6 +40,10 @@ namespace kartownik {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
+
+// Held while a temporary file is noted and created, so that an interrupt
+// finds every temporary file that exists; the interrupt takes it for good.
+std::mutex g_create_mutex;
 
 // A path with a NUL byte (from a damaged list file, say) names no file: the
 // system would see only its part before the NUL, which is another file.
@@ -221,6 +226,7 @@ bool AtomicFile::Open(const std::string& path) {
     temp_path_ = dir + "." + base + "." + std::to_string(::GetCurrentProcessId()) + "-" +
                  std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
     const std::wstring wide = WidePath(temp_path_);
+    std::lock_guard<std::mutex> lock(g_create_mutex);
     if (wide.empty() || !RegisterTemp(temp_path_)) break;
     // Shared for deletion, so that an interrupt can remove it while it is
     // being written. Not inherited by child processes.
@@ -257,9 +263,13 @@ std::string AbsolutePath(const std::string& path) {
 namespace {
 
 // Ctrl-C, Ctrl-Break and closing the console window: remove the temporary
-// files, then let the system's own handler end the process.
+// files, then let the system's own handler end the process. The handler runs
+// in a thread of its own while the others go on; none of them can create a
+// temporary file after this (a file being written is removed as soon as its
+// handle closes, at the latest when the process ends).
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    g_create_mutex.lock();  // never released: the process is ending
     RemoveAllTemps();
   }
   return FALSE;

@@ -150,6 +150,30 @@ done
 ok "long path page" test -s "$deep/gleboko.html"
 ok "ISO2 in the C:\\ list's pages" grep -q 'iso-8859-2' "$work/site/sub/inny.html"
 
+# Ctrl-C in the middle of a build (Wine turns SIGINT into the console's
+# Ctrl-C event): every page old or new, whole, and no temporary file left.
+mkdir "$work/big"
+printf 'opis\r\n<<<1>>>\r\n' >"$work/big/t.twz"
+{ printf '<<<1>>>'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >"$work/big/p1.tda"
+for i in $(seq 2 150); do cp "$work/big/p1.tda" "$work/big/p$i.tda"; done
+cd "$work/big"
+for delay in 0 0.3; do
+  for i in $(seq 1 150); do printf 'old\r\n' >"p$i.html"; done
+  "$wine" "$exe" build --quiet --jobs 4 --template t.twz p*.tda >/dev/null 2>&1 &
+  builder=$!
+  for _ in $(seq 300); do  # until the first new page is there
+    [ -n "$(find . -name '*.html' -size +1k | head -1)" ] && break
+    sleep 0.05
+  done
+  sleep "$delay"
+  kill -INT "$builder" 2>/dev/null
+  wait "$builder"
+  ok "interrupt after ${delay}s: no temporary file" no_temp .
+  broken=$(find . -name '*.html' -printf '%s %p\n' | awk '$1 != 5 && $1 != 1000004 {print $2}')
+  check "interrupt after ${delay}s: pages old or whole" "" "$broken"
+done
+rm -f ./*.tda ./*.html
+
 # Settings in c:\etc\kartownik.conf: the defaults without the file, then set.
 run settings
 check "settings defaults" "SIZE=97
