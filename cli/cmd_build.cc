@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
+#include "cli/polish_cli.h"
 #include "core/window_state.h"
 #include "platform/file_io.h"
 
@@ -86,14 +87,14 @@ Command AddBuildCommand(CLI::App& parent) {
   app->add_option("-j,--jobs", args->jobs,
                   "Liczba wątków przygotowujących strony (domyślnie: liczba procesorów);\n"
                   "wynik, komunikaty i ich kolejność są takie jak przy --jobs 1")
-      ->check(CLI::PositiveNumber)
+      ->check(PositiveInteger())
       ->type_name("N");
   app->add_flag("--changed-only", args->changed_only,
                 "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
                 "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
-  app->add_option("FILE", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
+  app->add_option("PLIK", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
   return {app, [args] { return RunBuild(*args); }};
 }
 

@@ -1,6 +1,8 @@
-// kartownik-cli settings: shows the five settings as the settings file holds
-// them, or changes some of them and rewrites the file.
+// kartownik-cli settings: shows the settings file and the macro file in use
+// and the five settings as the settings file holds them, or changes some of
+// them and rewrites the file.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/commands.h"
@@ -8,6 +10,7 @@
 #include "core/window_state.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
+#include "platform/etc_dir.h"
 
 namespace kartownik {
 namespace {
@@ -92,6 +95,17 @@ int RunSettings(const SettingsArgs& args, bool set) {
   state.ReadSettings();
   Settings settings = SettingsOf(state);
   if (!set) {
+    // The files in use, as comment lines of the settings file's own form.
+    auto exists = [](const std::string& path) {
+      std::error_code ec;
+      return std::filesystem::is_regular_file(path, ec);
+    };
+    std::string files = "# Plik ustawień: " + state.m_strSettingsFile;
+    if (!exists(state.m_strSettingsFile)) files += " (brak pliku: wartości domyślne)";
+    files += "\n# Plik makro: " + state.m_strMacroFile;
+    if (!exists(state.m_strMacroFile)) files += " (brak pliku)";
+    files += "\n";
+    std::fwrite(files.data(), 1, files.size(), stdout);
     std::fputs(ValueLines(settings).c_str(), stdout);
     return 0;
   }
@@ -113,10 +127,12 @@ int RunSettings(const SettingsArgs& args, bool set) {
 Command AddSettingsCommand(CLI::App& parent) {
   auto args = std::make_shared<SettingsArgs>();
   CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
-  app->footer("Bez polecenia wypisuje wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=.");
+  app->footer(
+      "Bez polecenia wypisuje używany plik ustawień i plik makro (wiersze \"#\"),\n"
+      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=.");
   CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
   set->footer("Klucze: " + KeysHelp());
-  set->add_option("KEY=WORD", args->assignments, "Ustawienia do zmiany")->required();
+  set->add_option("KLUCZ=WARTOŚĆ", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};
 }
 

@@ -47,6 +47,19 @@ class Site {
   ScopedTempDir dir_;
 };
 
+// The settings command's output without its "#" lines (the files in use).
+std::string SettingsLines(const std::string& out) {
+  std::string lines;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\n', pos);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (out[pos] != '#') lines += out.substr(pos, end - pos);
+    pos = end;
+  }
+  return lines;
+}
+
 std::string Utf16(const std::string& ascii) {
   std::string out = "\xff\xfe";
   for (const char c : ascii) out += std::string(1, c) + '\0';
@@ -105,7 +118,8 @@ TEST(BadInput, TenMegabyteLines) {
     site.Put("etc/kartownik.conf", "# " + long_name + "\r\nSIZE=" + std::string(10u << 20, '7') +
                                        "\r\nLISTA=ZACHOWAJ" + long_name + "\r\n");
     const Result r = site.Cli({"settings"});
-    EXPECT_EQ("SIZE=2097151\nPLIKI=TLS\nDATA=KAZDA\nKATALOGI=ZAPOMNIJ\nLISTA=ZACHOWAJ\n", r.out);
+    EXPECT_EQ("SIZE=2097151\nPLIKI=TLS\nDATA=KAZDA\nKATALOGI=ZAPOMNIJ\nLISTA=ZACHOWAJ\n",
+              SettingsLines(r.out));
     EXPECT_EQ(0, r.status);
     EXPECT_LT(r.max_rss_kib, kMemoryFactor * 30 * 1024);
   }
@@ -213,7 +227,7 @@ TEST(BadInput, OddBytesInTheSettingsFile) {
     Site site;
     site.Put("etc/kartownik.conf", row.file);
     const Result r = site.Cli({"settings"});
-    EXPECT_EQ(row.shown, r.out);
+    EXPECT_EQ(row.shown, SettingsLines(r.out));
     EXPECT_EQ(0, r.status);
   }
 }

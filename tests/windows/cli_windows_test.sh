@@ -176,7 +176,9 @@ rm -f ./*.tda ./*.html
 
 # Settings in c:\etc\kartownik.conf: the defaults without the file, then set.
 run settings
-check "settings defaults" "SIZE=97
+check "settings defaults" "# Plik ustawień: c:\\etc\\kartownik.conf (brak pliku: wartości domyślne)
+# Plik makro: c:\\etc\\default.makro
+SIZE=97
 PLIKI=TLS
 DATA=KAZDA
 KATALOGI=ZAPOMNIJ
@@ -187,7 +189,9 @@ conf=$drive_c/etc/kartownik.conf
 check "settings file lines" 36 "$(wc -l <"$conf")"
 check "settings file CR LF" 36 "$(grep -c $'\r$' "$conf")"
 run settings
-check "settings after set" "SIZE=200
+check "settings after set" "# Plik ustawień: c:\\etc\\kartownik.conf
+# Plik makro: c:\\etc\\default.makro
+SIZE=200
 PLIKI=TDA
 DATA=NOWSZA
 KATALOGI=ZAPOMNIJ
