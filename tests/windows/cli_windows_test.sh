@@ -37,6 +37,17 @@ run() {
 }
 no_temp() { [ -z "$(find "$1" -name '*.tmp')" ]; }
 
+# The run-time is linked in: no DLL of MinGW's libstdc++, libgcc or
+# winpthreads is needed beside the program.
+objdump=$(command -v x86_64-w64-mingw32-objdump || true)
+if [ -n "$objdump" ]; then
+  for program in "$exe" "$hold"; do
+    check "run-time DLLs of $(basename "$program")" "" \
+      "$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+         grep -Ei 'libstdc|libgcc|winpthread' | tr '\n' ' ')"
+  done
+fi
+
 # The worked example: merge writes the page's bytes, CR LF and all, and build
 # writes the same bytes beside the data file.
 run merge "Z:$data/worked_example/lamp.twz" "Z:$data/worked_example/lamp.tda"
