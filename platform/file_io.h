@@ -67,9 +67,9 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 /// itself when that fails.
 std::string AbsolutePath(const std::string& path);
 
-/// From now on an interrupt (SIGINT, SIGTERM, SIGHUP) first removes the
-/// temporary files of replacements still under way, then ends the process
-/// as the signal would. Call it before any thread starts. False where the
+/// From now on an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C,
+/// Ctrl-Break, closing the console) first removes the temporary files of
+/// replacements still under way, then ends the process as the signal would. Call it before any thread starts. False where the
 /// system does not support it.
 bool RemoveTempFilesOnInterrupt();
 
