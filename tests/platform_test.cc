@@ -3,6 +3,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/wide_path.h"
 #else
 #include <iconv.h>
 #endif
@@ -151,6 +153,32 @@ TEST(AtomicFileTest, PageHeldOpenWithoutDeleteSharingIsKept) {
     }
     EXPECT_EQ(files, 1u) << c.name << ": no temporary file is left";
   }
+}
+
+// Wine takes long paths without the \\?\ form; Windows does not, so the form
+// itself is checked here.
+TEST(WidePathTest, LongPathsGetTheWholeLongForm) {
+  const std::string dirs = "\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" +
+                           std::string(100, 'c');
+  const std::wstring wide_dirs = L"\\" + std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') +
+                                 L"\\" + std::wstring(100, L'c');
+  const struct {
+    const char* name;
+    std::string path;
+    std::wstring wide;
+  } cases[] = {
+      {"short_stays", "C:/strony/a.html", L"C:/strony/a.html"},
+      {"long_drive", "C:" + dirs + "\\a.html", L"\\\\?\\C:" + wide_dirs + L"\\a.html"},
+      {"long_slashes_and_dots", "C:/x/.." + dirs + "/./a.html",
+       L"\\\\?\\C:" + wide_dirs + L"\\a.html"},
+      {"long_unc", "\\\\serwer\\udzial" + dirs + "\\a.html",
+       L"\\\\?\\UNC\\serwer\\udzial" + wide_dirs + L"\\a.html"},
+      {"long_form_stays", "\\\\?\\C:" + dirs + "\\a.html",
+       L"\\\\?\\C:" + wide_dirs + L"\\a.html"},
+      {"nul_byte", std::string("a\0b.html", 8), L""},
+      {"empty", "", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WidePath(c.path), c.wide) << c.name;
 }
 
 // Paths are in the ANSI code page: on a Polish system, Windows-1250.
