@@ -8,7 +8,7 @@
 #include "cli/console_window.h"
 #include "cli/polish_cli.h"
 #include "core/window_state.h"
-#include "platform/file_io.h"
+#include "files/list_paths.h"
 
 namespace kartownik {
 namespace {
@@ -49,9 +49,7 @@ int RunBuild(const BuildArgs& args) {
     };
   }
   if (!state.AddFiles(args.files)) return 2;  // the list file cannot be read
-  if (!args.template_path.empty()) {
-    state.SetTemplatePath(AbsolutePath(args.template_path));
-  }
+  if (!args.template_path.empty()) state.SetTemplatePath(FullPath(args.template_path));
   for (const std::string& word : args.options) state.TickOption(word);
   state.OnConvert();
   window.EndProgress();
@@ -75,6 +73,8 @@ Command AddBuildCommand(CLI::App& parent) {
       "Jeden plik *.tls jest wczytywany jako lista plików (z wzorcem, opcjami i znacznikiem\n"
       "listy list), inne pliki są dodawane jako pliki danych. Strona każdego pliku danych\n"
       "powstaje obok niego: nazwa bez trzech ostatnich znaków, z \"html\".\n"
+      "Względne ścieżki z listy liczą się od katalogu listy, nie od bieżącego; dyski list\n"
+      "z Windows (C:\\...) ustawia \"kartownik-cli settings set C:=KATALOG\".\n"
       "Komunikaty trafiają na standardowe wyjście błędów jako \"Uwaga!: tekst\".\n"
       "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami, 2 przerwane działanie, 64 błędne wywołanie.");
   app->add_option("--template", args->template_path, "Wzorzec strony (*.twz), jak Wczytaj szablon")

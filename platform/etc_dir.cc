@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/build_info.h"
@@ -13,23 +14,39 @@
 namespace kartownik {
 namespace {
 
+#ifdef _WIN32
+// The program's paths are UTF-8 (see win32/file_io.cc); the environment is
+// read wide, so that a folder named outside the ANSI code page still works.
+std::string Env(const char* name) {
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = ::_wgetenv(wide_name.c_str());
+  if (value == nullptr || *value == L'\0') return std::string();
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, value, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+#else
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
 }
+#endif
 
 constexpr char kMacroFileName[] = "default.makro";
 
 // A path of the program's own as std::filesystem takes it.
 std::filesystem::path NativePath(const std::string& path) {
 #ifdef _WIN32
-  // The path is in the ANSI code page; a std::filesystem::path made from an
-  // 8-bit string would take it as UTF-8.
+  // The path is UTF-8: converted here, not left to how the run-time library
+  // reads an 8-bit string.
   const int size = static_cast<int>(path.size());
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
   if (n <= 0) return std::filesystem::path();
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), n);
+  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), n);
   return std::filesystem::path(wide);
 #else
   return std::filesystem::path(path);

@@ -62,11 +62,6 @@ bool ProbeWritable(const std::string& path);
 /// it does not exist or cannot be examined.
 bool FileModTime(const std::string& path, long long& nanoseconds);
 
-/// path made absolute against the current folder, in the system's own form
-/// (on Windows in the ANSI code page, as the program's paths are); path
-/// itself when that fails.
-std::string AbsolutePath(const std::string& path);
-
 /// From now on an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C,
 /// Ctrl-Break, closing the console) first removes the temporary files of
 /// replacements still under way, then ends the process as the signal would. Call it before any thread starts. False where the

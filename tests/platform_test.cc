@@ -181,13 +181,12 @@ TEST(WidePathTest, LongPathsGetTheWholeLongForm) {
   for (const auto& c : cases) EXPECT_EQ(WidePath(c.path), c.wide) << c.name;
 }
 
-// Paths are in the ANSI code page: on a Polish system, Windows-1250.
-TEST(AtomicFileTest, Cp1250NamesReachTheDiskAsTheirLetters) {
-  if (::GetACP() != 1250) GTEST_SKIP() << "the ANSI code page is " << ::GetACP() << ", not 1250";
+// The program's paths are UTF-8; Windows gets their letters.
+TEST(AtomicFileTest, Utf8NamesReachTheDiskAsTheirLetters) {
   ScopedTempDir dir;
-  const std::string folder = dir.File("\xb3\xb9ka");  // łąka
+  const std::string folder = dir.File("łąka");
   ASSERT_TRUE(MakeDirectories(folder));
-  const std::string page = folder + "\\\xbf\xf3\xb3w.html";  // żółw.html
+  const std::string page = folder + "\\żółw.html";
   EXPECT_TRUE(ProbeWritable(page));
   ASSERT_TRUE(WriteTextFileAtomic(page, "a\n"));
   std::string bytes;
@@ -195,15 +194,13 @@ TEST(AtomicFileTest, Cp1250NamesReachTheDiskAsTheirLetters) {
   EXPECT_EQ(bytes, "a\r\n");
   long long mtime = 0;
   EXPECT_TRUE(FileModTime(page, mtime));
-  const std::wstring wide_dir = Wide(dir.path().c_str()) + L"\\" + Wide("łąka");
   WIN32_FIND_DATAW found;
-  HANDLE find = ::FindFirstFileW((wide_dir + L"\\*.html").c_str(), &found);
+  HANDLE find = ::FindFirstFileW((Wide(folder.c_str()) + L"\\*.html").c_str(), &found);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   EXPECT_EQ(std::wstring(found.cFileName), Wide("żółw.html"));
   ::FindClose(find);
-  std::string expected = page;
-  std::replace(expected.begin(), expected.end(), '/', '\\');
-  EXPECT_EQ(AbsolutePath(page), expected) << "an absolute path keeps its letters";
+  EXPECT_FALSE(WriteTextFileAtomic(folder + "\\\xbf\xf3\xb3w.html", "x"))
+      << "Windows-1250 bytes are no UTF-8 name";
 }
 #endif
 

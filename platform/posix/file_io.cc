@@ -12,10 +12,9 @@
 #include <csignal>
 #include <thread>
 #include <exception>
+#include <mutex>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/file_primitives.h"
 #include "platform/file_io.h"
@@ -24,6 +23,10 @@ namespace kartownik {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
+
+// Held while a temporary file is noted and created, so that an interrupt
+// finds every temporary file that exists; the interrupt takes it for good.
+std::mutex g_create_mutex;
 
 
 // A path with a NUL byte (from a damaged list file, say) names no file: the
@@ -189,6 +192,7 @@ bool AtomicFile::Open(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + "." + base + "." + pid + "-" + std::to_string(g_temp_counter.fetch_add(1)) +
                  ".tmp";
+    std::unique_lock<std::mutex> lock(g_create_mutex);
     if (!RegisterTemp(temp_path_)) break;
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd_ >= 0) {
@@ -201,16 +205,11 @@ bool AtomicFile::Open(const std::string& path) {
     }
     const int error = errno;
     UnregisterTemp(temp_path_);
+    lock.unlock();
     if (error != EEXIST) break;
   }
   temp_path_.clear();
   return false;
-}
-
-std::string AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.string();
 }
 
 bool RemoveTempFilesOnInterrupt() {
@@ -222,6 +221,7 @@ bool RemoveTempFilesOnInterrupt() {
   std::thread([signals] {
     int sig = 0;
     if (::sigwait(&signals, &sig) != 0) return;
+    g_create_mutex.lock();  // never released: no temporary file is made after this
     RemoveAllTemps();
     // End as the signal would have ended the process.
     std::signal(sig, SIG_DFL);

@@ -1,12 +1,11 @@
 // Windows file access for the text-stream layer.
 //
-// Paths. The program's paths are 8-bit strings, as its list files, settings
-// and command line hold them, in the ANSI code page (Windows-1250 on the
-// Polish systems the stored files come from). Each path is converted from the
-// ANSI code page (CP_ACP) to UTF-16 and the wide-character calls are used:
-// they reach the very names the ANSI calls would, and unlike the ANSI calls
-// they take a path longer than MAX_PATH in its \\?\ form, which WidePath()
-// gives such a path.
+// Paths. The program holds its paths in UTF-8 on every system (the list
+// files' Windows-1250 text is converted as it is read, the command line comes
+// from the wide one). Each path is converted to UTF-16 and the wide-character
+// calls are used: every name Windows can hold is reached, whatever the ANSI
+// code page, and a path longer than MAX_PATH is taken in its \\?\ form,
+// which WidePath() gives such a path and which only the wide calls accept.
 //
 // Replacing a file. The temporary file is flushed to the disk and then moved
 // over the target with MoveFileExW(MOVEFILE_REPLACE_EXISTING |
@@ -53,15 +52,15 @@ bool NamesNoFile(const std::string& path) { return path.find('\0') != std::strin
 // room the directory calls keep for a file name.
 constexpr std::size_t kLongPath = MAX_PATH - 12;
 
-// A path in the ANSI code page as UTF-16; empty when it names no file.
-std::wstring FromAnsi(const std::string& path) {
+// A UTF-8 path as UTF-16; empty when it names no file (not UTF-8 either).
+std::wstring FromUtf8(const std::string& path) {
   // No Windows path is longer than 32767 characters.
   if (path.empty() || path.size() > 32767 || NamesNoFile(path)) return std::wstring();
   const int size = static_cast<int>(path.size());
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
   if (n <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), n);
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), n);
   return wide;
 }
 
@@ -80,7 +79,7 @@ std::wstring FullPath(const std::wstring& wide) {
 }  // namespace
 
 std::wstring WidePath(const std::string& path) {
-  std::wstring wide = FromAnsi(path);
+  std::wstring wide = FromUtf8(path);
   if (wide.size() < kLongPath || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   // The \\?\ form is taken as it stands, so it must be whole.
   const std::wstring full = FullPath(wide);
@@ -246,18 +245,6 @@ bool AtomicFile::Open(const std::string& path) {
   }
   temp_path_.clear();
   return false;
-}
-
-std::string AbsolutePath(const std::string& path) {
-  const std::wstring full = FullPath(FromAnsi(path));
-  if (full.empty()) return path;
-  const int size = static_cast<int>(full.size());
-  BOOL lossy = FALSE;
-  const int n = ::WideCharToMultiByte(CP_ACP, 0, full.data(), size, nullptr, 0, nullptr, &lossy);
-  if (n <= 0 || lossy) return path;  // the current folder has a name the code page lacks
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, full.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
 }
 
 namespace {

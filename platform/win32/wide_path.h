@@ -6,9 +6,9 @@
 
 namespace kartownik {
 
-/// A path in the ANSI code page as UTF-16 for the wide calls, in the long
-/// form (with the \\?\ prefix) when MAX_PATH is too short for it; empty when
-/// it names no file (empty, with a NUL byte, or longer than any Windows path).
+/// A UTF-8 path as UTF-16 for the wide calls, in the long form (with the
+/// \\?\ prefix) when MAX_PATH is too short for it; empty when it names no
+/// file (empty, not UTF-8, with a NUL byte, or longer than any Windows path).
 std::wstring WidePath(const std::string& path);
 
 }  // namespace kartownik

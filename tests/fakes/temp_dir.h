@@ -43,7 +43,18 @@ class ScopedTempDir {
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
   const std::string& path() const { return path_; }
+#ifdef _WIN32
+  /// A path in the folder, with Windows' own separators (the program holds
+  /// paths so).
+  std::string File(std::string name) const {
+    for (char& c : name) {
+      if (c == '/') c = '\\';
+    }
+    return path_ + "\\" + name;
+  }
+#else
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+#endif
 
   /// Writes bytes as they are (give CR LF explicitly where a test needs it).
   std::string Write(const std::string& name, const std::string& bytes) const {

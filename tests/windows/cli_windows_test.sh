@@ -89,7 +89,7 @@ cp kontakt.html kontakt.before
 stop_case() {  # stop_case NAME MESSAGE: after a build that must stop at kontakt.html
   run build --quiet strona.tls
   check "$1 rc" 2 "$rc"
-  check "$1 message" "Uwaga!: $2 kontakt.html
+  check "$1 message" "Uwaga!: $2 C:\\kt-$$\\site\\kontakt.html
 Przerywam działanie" "$err"
   ok "$1: index.html untouched" cmp -s index.html index.before
   ok "$1: no temporary file" no_temp .
@@ -118,8 +118,8 @@ ok "held page kept" cmp -s kontakt.html kontakt.before
 run build --quiet strona.tls
 check "released" "0 " "$rc $err"
 
-# Polish letters: names in Windows-1250 in a list file and on the command
-# line (Wine hands the program its arguments in the ANSI code page, 1250).
+# Polish letters: names in Windows-1250 in a list file, and on the command
+# line, where the template's name is made full in a folder named so.
 mkdir "$work/łąka"
 cp index.tda "$work/łąka/żółw.tda"
 cp index.tda "$work/łąka/źdźbło.tda"
