@@ -88,7 +88,8 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 bool SyncChangedFolders(std::string* failed = nullptr);
 
 /// From now on a signal that ends the process (SIGINT, SIGTERM, SIGHUP,
-/// SIGQUIT, SIGUSR1 and the like) first removes the temporary files of
+/// SIGQUIT, SIGUSR1 and the like; on Windows Ctrl-C, Ctrl-Break, closing the
+/// console) first removes the temporary files of
 /// replacements still under way, then ends the process as the signal would;
 /// SIGPIPE and SIGXFSZ are ignored, so that a write they would interrupt
 /// fails as an ordinary write does. Call it before any thread starts. False

@@ -12,6 +12,9 @@ namespace kartownik {
 namespace {
 
 TEST(ListPathsTest, Resolve) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths and the drive map; on Windows drive letters are the system's own";
+#endif
   const DriveMap drives = {{'C', "/home/jan/strony"}, {'E', "/"}};
   const struct {
     const char* name;
@@ -42,6 +45,9 @@ TEST(ListPathsTest, Resolve) {
 }
 
 TEST(ListPathsTest, StoredForm) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the drive map's stored form; on Windows drive letters are the system's own";
+#endif
   const DriveMap drives = {{'C', "/home/jan"}, {'D', "/home/jan/strony"}};
   EXPECT_EQ(ListPathForFile("/home/jan/strony/a/b.tda", drives), "D:\\a\\b.tda") << "longest folder";
   EXPECT_EQ(ListPathForFile("/home/jan/x.tda", drives), "C:\\x.tda");
@@ -81,6 +87,9 @@ TEST(ListPathsTest, Encodings) {
 }
 
 TEST(ListPathsTest, DriveLinesInTheSettingsFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows drive letters are the system's own: the settings file keeps no drive map";
+#endif
   ScopedTempDir dir;
   const std::string conf = dir.File("etc/kartownik.conf");
   // A hand-edited file: blanks around "=", a repeated drive, a relative folder.
@@ -155,6 +164,9 @@ TEST_F(SitePathsTest, ListPathsFollowTheListNotTheCurrentFolder) {
 }
 
 TEST_F(SitePathsTest, UnmappedDriveSaysHowToMapIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows drive letters are the system's own: no drive is unmapped";
+#endif
   WriteCrLf("t.twz", "Opis: s\n[<<<1>>>]\n");
   WriteCrLf("a.tda", "<<<1>>>a");
   core.m_drives = {{'C', dir.path()}};
