@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/template_merge.h"
 #include "core/texts.h"
@@ -45,7 +46,7 @@ int RunMerge(const MergeArgs& args) {
   }
   std::string page;
   MergeTemplate(template_stream, data_stream, page);
-  ApplyMacros(macros, page);
+  MacroProgram(macros).Apply(page);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);

@@ -79,7 +79,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
   page_.clear();
   index_.Build(data_.Text());
   MergeParsed(program_, index_, page_);
-  ApplyMacros(macros_, page_);
+  macros_.Apply(page_, scratch_);
   out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
                                                              : PageStatus::kCannotWrite;
   if (out.status == PageStatus::kCannotWrite) out.file.Discard();

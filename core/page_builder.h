@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/template_merge.h"
 #include "platform/file_io.h"
@@ -65,8 +66,9 @@ struct PageOutcome {
 
 class PageBuilder {
  public:
-  /// program and macros must outlive the builder. reserve is the page
-  /// reservation in bytes; zero or negative reserves nothing.
+  /// program must outlive the builder; macros are compiled into the
+  /// builder's own macro program. reserve is the page reservation in bytes;
+  /// zero or negative reserves nothing.
   PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
               const BuildOptions& options, const SharedInputs& inputs);
 
@@ -79,12 +81,13 @@ class PageBuilder {
   PageReason Decide(const std::string& data_path, const std::string& output_name, bool& data_exists);
 
   const TemplateProgram& program_;
-  const MacroList& macros_;
+  MacroProgram macros_;  ///< the run's commands, compiled
   const BuildOptions& options_;
   SharedInputs inputs_;
   TextStream data_;
   DataIndex index_;
   std::string page_;
+  std::string scratch_;
 };
 
 /// One page of a run: its data file and its page.

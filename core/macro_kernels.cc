@@ -1,0 +1,224 @@
+#include "core/macro_kernels.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// Highway builds the code between HWY_BEFORE_NAMESPACE and
+// HWY_AFTER_NAMESPACE once for every target by including this file again.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "core/macro_kernels.cc"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace kartownik::kernels {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The mask of the places of one vector at which any key matches.
+template <std::size_t kKeys, class D, class V>
+HWY_INLINE auto KeyHits(D d, const std::uint8_t* HWY_RESTRICT at, const V* first, const V* last,
+                        const std::size_t* offset) {
+  auto hit = hn::And(hn::Eq(hn::LoadU(d, at), first[0]), hn::Eq(hn::LoadU(d, at + offset[0]), last[0]));
+  for (std::size_t k = 1; k < kKeys; ++k) {
+    hit = hn::Or(hit, hn::And(hn::Eq(hn::LoadU(d, at), first[k]),
+                              hn::Eq(hn::LoadU(d, at + offset[k]), last[k])));
+  }
+  return hit;
+}
+
+template <std::size_t kKeys>
+std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_t from,
+                               std::size_t limit, const FilterKey* keys,
+                               std::size_t* HWY_RESTRICT out, std::size_t max_out,
+                               std::size_t& next) {
+  // At most 64 lanes, so that the places of a block of 64 bytes fit in one
+  // word of bits.
+  const hn::CappedTag<std::uint8_t, 64> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  V first[kKeys];
+  V last[kKeys];
+  std::size_t offset[kKeys];
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    first[k] = hn::Set(d, keys[k].first);
+    last[k] = hn::Set(d, keys[k].last);
+    offset[k] = keys[k].last_offset;
+  }
+  std::size_t count = 0;
+  std::size_t p = from;
+#if HWY_TARGET != HWY_SCALAR
+  // Blocks of 64 places; the places of a block are written without a branch
+  // for the first four (most blocks of page text hold none or one), so that
+  // the loop does not stumble on every candidate.
+  if (lanes >= 8) {
+    for (; p + 64 <= limit && count + kCandidateSlack <= max_out; p += 64) {
+      std::uint8_t bytes[8] = {};
+      for (std::size_t v = 0; v < 64; v += lanes) {
+        hn::StoreMaskBits(d, KeyHits<kKeys>(d, text + p + v, first, last, offset), bytes + v / 8);
+      }
+      std::uint64_t bits;
+      std::memcpy(&bits, bytes, sizeof bits);
+      const auto hits = static_cast<std::size_t>(std::popcount(bits));
+      for (std::size_t j = 0; j < 4; ++j) {
+        out[count + j] = p + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+      for (std::size_t j = 4; j < hits; ++j) {
+        out[count + j] = p + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+      count += hits;
+    }
+  }
+#endif
+  for (; p + lanes <= limit && count + kCandidateSlack <= max_out; p += lanes) {
+    const auto hit = KeyHits<kKeys>(d, text + p, first, last, offset);
+    if (hn::AllFalse(d, hit)) continue;
+    std::uint8_t bytes[8] = {};
+    hn::StoreMaskBits(d, hit, bytes);
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    while (bits != 0) {
+      out[count++] = p + static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+  }
+  // The last places, fewer than a vector, one at a time.
+  for (; p < limit && count + kCandidateSlack <= max_out; ++p) {
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      if (text[p] == keys[k].first && text[p + keys[k].last_offset] == keys[k].last) {
+        out[count++] = p;
+        break;
+      }
+    }
+  }
+  next = p;
+  return count;
+}
+
+std::size_t FindCandidatesImpl(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                               const FilterKey* keys, std::size_t key_count, std::size_t* out,
+                               std::size_t max_out, std::size_t& next) {
+  switch (key_count) {
+    case 1: return FindCandidatesWith<1>(text, from, limit, keys, out, max_out, next);
+    case 2: return FindCandidatesWith<2>(text, from, limit, keys, out, max_out, next);
+    case 3: return FindCandidatesWith<3>(text, from, limit, keys, out, max_out, next);
+    default: return FindCandidatesWith<4>(text, from, limit, keys, out, max_out, next);
+  }
+}
+
+void MapBytesImpl(std::uint8_t* HWY_RESTRICT data, std::size_t size, const std::uint8_t* from,
+                  const std::uint8_t* to, std::size_t count) {
+  const hn::ScalableTag<std::uint8_t> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  V source[kMaxMappedBytes];
+  V target[kMaxMappedBytes];
+  for (std::size_t i = 0; i < count; ++i) {
+    source[i] = hn::Set(d, from[i]);
+    target[i] = hn::Set(d, to[i]);
+  }
+  // Each byte gets the difference to its target added (the from bytes are
+  // all different, so at most one difference applies): compares, ands and
+  // adds spread over more execution ports than blends do.
+  for (std::size_t i = 0; i < count; ++i) target[i] = hn::Sub(target[i], source[i]);
+  std::size_t p = 0;
+  for (; p + 2 * lanes <= size; p += 2 * lanes) {
+    const V v0 = hn::LoadU(d, data + p);
+    const V v1 = hn::LoadU(d, data + p + lanes);
+    V a0 = hn::Zero(d), a1 = hn::Zero(d);
+    for (std::size_t i = 0; i < count; ++i) {
+      a0 = hn::Add(a0, hn::And(hn::VecFromMask(d, hn::Eq(v0, source[i])), target[i]));
+      a1 = hn::Add(a1, hn::And(hn::VecFromMask(d, hn::Eq(v1, source[i])), target[i]));
+    }
+    hn::StoreU(hn::Add(v0, a0), d, data + p);
+    hn::StoreU(hn::Add(v1, a1), d, data + p + lanes);
+  }
+  for (; p + lanes <= size; p += lanes) {
+    const V v = hn::LoadU(d, data + p);
+    V a = hn::Zero(d);
+    for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, hn::And(hn::VecFromMask(d, hn::Eq(v, source[i])), target[i]));
+    hn::StoreU(hn::Add(v, a), d, data + p);
+  }
+  for (; p < size; ++p) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (data[p] == from[i]) {
+        data[p] = to[i];
+        break;
+      }
+    }
+  }
+}
+
+const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kartownik::kernels
+HWY_AFTER_NAMESPACE();
+#endif  // KARTOWNIK_HAVE_HWY
+
+#if !defined(KARTOWNIK_HAVE_HWY) || HWY_ONCE
+namespace kartownik::kernels {
+
+std::size_t PortableFindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                                   const FilterKey* keys, std::size_t key_count, std::size_t* out,
+                                   std::size_t max_out, std::size_t& next) {
+  std::size_t count = 0;
+  std::size_t p = from;
+  for (; p < limit && count + kCandidateSlack <= max_out; ++p) {
+    for (std::size_t k = 0; k < key_count; ++k) {
+      if (text[p] == keys[k].first && text[p + keys[k].last_offset] == keys[k].last) {
+        out[count++] = p;
+        break;
+      }
+    }
+  }
+  next = p;
+  return count;
+}
+
+void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+                      const std::uint8_t* to, std::size_t count) {
+  std::uint8_t table[256];
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
+  for (std::size_t i = 0; i < count; ++i) table[from[i]] = to[i];
+  for (std::size_t p = 0; p < size; ++p) data[p] = table[data[p]];
+}
+
+#if defined(KARTOWNIK_HAVE_HWY)
+HWY_EXPORT(FindCandidatesImpl);
+HWY_EXPORT(MapBytesImpl);
+HWY_EXPORT(TargetNameImpl);
+
+std::size_t FindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, std::size_t* out,
+                           std::size_t max_out, std::size_t& next) {
+  return HWY_DYNAMIC_DISPATCH(FindCandidatesImpl)(text, from, limit, keys, key_count, out, max_out,
+                                                  next);
+}
+
+void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+              const std::uint8_t* to, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(MapBytesImpl)(data, size, from, to, count);
+}
+
+const char* KernelTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }
+#else
+std::size_t FindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, std::size_t* out,
+                           std::size_t max_out, std::size_t& next) {
+  return PortableFindCandidates(text, from, limit, keys, key_count, out, max_out, next);
+}
+
+void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+              const std::uint8_t* to, std::size_t count) {
+  PortableMapBytes(data, size, from, to, count);
+}
+
+const char* KernelTargetName() { return "portable"; }
+#endif
+
+}  // namespace kartownik::kernels
+#endif
