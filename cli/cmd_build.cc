@@ -7,9 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
-#include "core/control_ids.h"
 #include "core/window_state.h"
-#include "files/list_file.h"
 
 namespace kartownik {
 namespace {
@@ -32,13 +30,13 @@ int DefaultJobs() {
 int RunBuild(const BuildArgs& args) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
-  WindowState core(window);
-  core.ReadSettings();
-  core.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
-  core.m_build.changed_only = args.changed_only;
-  core.m_build.dry_run = args.dry_run;
+  WindowState state(window);
+  state.ReadSettings();
+  state.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
+  state.m_build.changed_only = args.changed_only;
+  state.m_build.dry_run = args.dry_run;
   if (args.dry_run) {
-    core.m_build.on_page = [&window](const std::string&, const std::string& page, PageStatus status,
+    state.m_build.on_page = [&window](const std::string&, const std::string& page, PageStatus status,
                                      PageReason reason) {
       if (status != PageStatus::kWouldWrite && status != PageStatus::kUpToDate) return;
       window.EndProgress();
@@ -49,28 +47,24 @@ int RunBuild(const BuildArgs& args) {
       }
     };
   }
-  if (!core.AddFiles(args.files)) return 2;  // the list file cannot be read
+  if (!state.AddFiles(args.files)) return 2;  // the list file cannot be read
   if (!args.template_path.empty()) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(args.template_path, ec);
-    core.m_strTemplatePath = ec ? args.template_path : full.string();
-    window.SetControlText(IDC_TEMPLATE_NAME, FileNameOf(core.m_strTemplatePath));
-    core.LoadTemplateDescription();
+    state.SetTemplatePath(ec ? args.template_path : full.string());
   }
-  for (const std::string& word : args.options) {
-    window.SetCheckState(OptionBoxForWord(word), true);
-  }
-  core.OnConvert();
+  for (const std::string& word : args.options) state.TickOption(word);
+  state.OnConvert();
   window.EndProgress();
   if (!args.quiet) {
-    const RunReport& run = core.LastRun();
+    const RunReport& run = state.LastRun();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "%s: %zu, aktualnych: %zu, pominiętych: %zu, czas: %.2f s\n",
                  args.dry_run ? "Do zapisania stron" : "Zapisano stron", run.pages_written,
                  run.up_to_date, run.skipped, seconds);
   }
-  return window.ExitStatus();
+  return state.LastRunStatus();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "cli/console_window.h"
 #include "core/macro_program.h"
 #include "core/macros.h"
+#include "core/options.h"
+#include "core/page_builder.h"
 #include "core/template_merge.h"
 #include "core/texts.h"
 #include "platform/etc_dir.h"
@@ -24,10 +26,11 @@ struct MergeArgs {
 int RunMerge(const MergeArgs& args) {
   ConsoleWindow window(false);
   MacroList macros;
-  for (const std::string& word : OptionWords()) {
+  int status = 0;
+  for (const OptionInfo& option : kOptions) {
     for (const std::string& wanted : args.options) {
-      if (wanted == word) {
-        LoadMacroSection(window, MacroFilePath(), macros, word);
+      if (wanted == option.word) {
+        if (!LoadMacroSection(window, MacroFilePath(), macros, std::string(option.section))) status = 1;
         break;
       }
     }
@@ -44,9 +47,11 @@ int RunMerge(const MergeArgs& args) {
                       texts::kCaptionWarning);
     return 2;
   }
+  const TemplateProgram program(template_stream.TakeText());
+  DataIndex index;
   std::string page;
-  MergeTemplate(template_stream, data_stream, page);
-  MacroProgram(macros).Apply(page);
+  std::string scratch;
+  BuildPageText(program, MacroProgram(macros), data_stream.Text(), index, page, scratch);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);
@@ -55,7 +60,7 @@ int RunMerge(const MergeArgs& args) {
     std::fputs("kartownik-cli: błąd zapisu na standardowe wyjście\n", stderr);
     return 2;
   }
-  return window.ExitStatus();
+  return status;
 }
 
 }  // namespace

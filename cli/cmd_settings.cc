@@ -16,10 +16,14 @@ struct SettingsArgs {
   std::vector<std::string> assignments;
 };
 
+Settings SettingsOf(const WindowState& state) {
+  return Settings{state.m_nMaxPageSize, state.m_bDataFilesFirst, state.m_nDateMode,
+                  state.m_bRememberDirs, state.m_bClearAfter};
+}
+
 // The last five lines of the file as it would be written.
-std::string ValueLines(const WindowState& core) {
-  const std::string text = SettingsText(core.m_nMaxPageSize, core.m_bDataFilesFirst,
-                                        core.m_nDateMode, core.m_bRememberDirs, core.m_bClearAfter);
+std::string ValueLines(const Settings& settings) {
+  const std::string text = SettingsText(settings);
   std::size_t pos = text.size();
   for (int lines = 0; lines < 6 && pos > 0; ) {
     --pos;
@@ -28,64 +32,77 @@ std::string ValueLines(const WindowState& core) {
   return text.substr(pos == 0 ? 0 : pos + 1);
 }
 
+// "SIZE=kilobajty, PLIKI=TLS|TDA, ...": the keys and their words.
+std::string KeysHelp() {
+  std::string help;
+  for (const SettingsKey& key : kSettingsKeys) {
+    if (!help.empty()) help += ", ";
+    help += std::string(key.key) + "=";
+    if (key.words.empty()) help += "kilobajty";
+    for (std::size_t i = 0; i < key.words.size(); ++i) {
+      if (i > 0) help += '|';
+      help += key.words[i].word;
+    }
+  }
+  return help;
+}
+
 // Applies KEY=WORD; false with a message for an unknown key or word.
-bool Assign(WindowState& core, const std::string& assignment, std::string& error) {
+bool Assign(Settings& settings, const std::string& assignment, std::string& error) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) {
     error = "oczekiwano KLUCZ=WARTOŚĆ: " + assignment;
     return false;
   }
-  const std::string key = assignment.substr(0, eq);
+  const std::string name = assignment.substr(0, eq);
   const std::string word = assignment.substr(eq + 1);
-  auto pick = [&](std::initializer_list<std::pair<const char*, int>> words, int& member) {
-    for (const auto& [name, value] : words) {
-      if (word == name) {
-        member = value;
+  for (const SettingsKey& key : kSettingsKeys) {
+    if (key.key != name) continue;
+    if (key.words.empty()) {
+      std::size_t used = 0;
+      long long kilobytes = 0;
+      try {
+        kilobytes = std::stoll(word, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used == 0 || used != word.size() || kilobytes < 0 || kilobytes > 2097151) {
+        error = name + " to liczba kilobajtów od 0 do 2097151: " + word;
+        return false;
+      }
+      settings.*key.member = static_cast<int>(kilobytes * 1024);
+      return true;
+    }
+    for (const SettingsWord& known : key.words) {
+      if (known.word == word) {
+        settings.*key.member = known.value;
         return true;
       }
     }
-    error = "nieznana wartość " + key + ": " + word;
+    error = "nieznana wartość " + name + ": " + word;
     return false;
-  };
-  if (key == "SIZE") {
-    std::size_t used = 0;
-    long long kilobytes = 0;
-    try {
-      kilobytes = std::stoll(word, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != word.size() || kilobytes < 0 || kilobytes > 2097151) {
-      error = "SIZE to liczba kilobajtów od 0 do 2097151: " + word;
-      return false;
-    }
-    core.m_nMaxPageSize = static_cast<int>(kilobytes * 1024);
-    return true;
   }
-  if (key == "PLIKI") return pick({{"TLS", 0}, {"TDA", 1}}, core.m_bDataFilesFirst);
-  if (key == "DATA") return pick({{"KAZDA", 0}, {"ROZNA", 1}, {"NOWSZA", 2}}, core.m_nDateMode);
-  if (key == "KATALOGI") return pick({{"ZAPOMNIJ", 0}, {"PAMIETAJ", 1}}, core.m_bRememberDirs);
-  if (key == "LISTA") return pick({{"ZACHOWAJ", 0}, {"CZYSC", 1}}, core.m_bClearAfter);
-  error = "nieznany klucz: " + key;
+  error = "nieznany klucz: " + name;
   return false;
 }
 
 int RunSettings(const SettingsArgs& args, bool set) {
   ConsoleWindow window(false);
-  WindowState core(window);
-  core.ReadSettings();
+  WindowState state(window);
+  state.ReadSettings();
+  Settings settings = SettingsOf(state);
   if (!set) {
-    std::fputs(ValueLines(core).c_str(), stdout);
+    std::fputs(ValueLines(settings).c_str(), stdout);
     return 0;
   }
   if (args.assignments.empty()) return UsageError("settings set: podaj KLUCZ=WARTOŚĆ");
   for (const std::string& assignment : args.assignments) {
     std::string error;
-    if (!Assign(core, assignment, error)) return UsageError(error);
+    if (!Assign(settings, assignment, error)) return UsageError(error);
   }
-  if (!WriteSettings(core.m_strSettingsFile, core.m_nMaxPageSize, core.m_bDataFilesFirst,
-                     core.m_nDateMode, core.m_bRememberDirs, core.m_bClearAfter)) {
-    window.ShowMessage(texts::kCannotWriteSettings + core.m_strSettingsFile, texts::kCaptionWarning);
+  if (!WriteSettings(state.m_strSettingsFile, settings.max_page_size, settings.data_files_first,
+                     settings.date_mode, settings.remember_dirs, settings.clear_after)) {
+    window.ShowMessage(texts::kCannotWriteSettings + state.m_strSettingsFile, texts::kCaptionWarning);
     return 2;
   }
   return 0;
@@ -98,9 +115,7 @@ Command AddSettingsCommand(CLI::App& parent) {
   CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
   app->footer("Bez polecenia wypisuje wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=.");
   CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
-  set->footer(
-      "Klucze: SIZE=kilobajty, PLIKI=TLS|TDA, DATA=KAZDA|ROZNA|NOWSZA,\n"
-      "KATALOGI=PAMIETAJ|ZAPOMNIJ, LISTA=CZYSC|ZACHOWAJ");
+  set->footer("Klucze: " + KeysHelp());
   set->add_option("KEY=WORD", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};
 }

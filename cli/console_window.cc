@@ -70,12 +70,6 @@ void ConsoleWindow::EndProgress() {
 void ConsoleWindow::ShowMessage(const std::string& text, const std::string& caption) {
   EndProgress();
   const bool success = caption == texts::kCaptionSuccess;
-  if (caption == texts::kCaptionWarning) warned_ = true;
-  const std::string end_stop = texts::kEndStop;
-  if (text.size() >= end_stop.size() &&
-      text.compare(text.size() - end_stop.size(), end_stop.size(), end_stop) == 0) {
-    stopped_ = true;
-  }
   std::FILE* out = success ? stdout : stderr;
   // Whole, as a path with a NUL byte would otherwise cut the message short.
   const std::string line = caption + ": " + text + "\n";

@@ -19,12 +19,6 @@ class ConsoleWindow : public WindowOps {
   explicit ConsoleWindow(bool progress);
   ~ConsoleWindow() override;
 
-  /// True once an "Uwaga!" message was shown.
-  bool Warned() const { return warned_; }
-  /// True once a message ending the run ("\nPrzerywam działanie") was shown.
-  bool Stopped() const { return stopped_; }
-  /// The exit status of a run: 0 clean, 1 went on past a warning, 2 stopped.
-  int ExitStatus() const { return stopped_ ? 2 : warned_ ? 1 : 0; }
   /// Clears the progress line, if one is shown.
   void EndProgress();
 
@@ -54,8 +48,6 @@ class ConsoleWindow : public WindowOps {
 
   bool progress_;
   bool progress_shown_ = false;
-  bool warned_ = false;
-  bool stopped_ = false;
   EntryList entries_;
   std::map<int, bool> checks_;
   std::map<int, std::string> texts_;

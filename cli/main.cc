@@ -5,13 +5,18 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/options.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
 
 const std::vector<std::string>& OptionWords() {
-  static const std::vector<std::string> words = {"EMAIL", "ISO2", "ISO1", "NBSP"};
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> all;
+    for (const OptionInfo& option : kOptions) all.emplace_back(option.word);
+    return all;
+  }();
   return words;
 }
 

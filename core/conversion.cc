@@ -12,12 +12,7 @@ SharedInputs WindowState::InputsFor(const std::string& template_path,
   SharedInputs inputs;
   if (!m_build.changed_only) return inputs;
   FileModTime(template_path, inputs.template_time);
-  for (int box : {IDC_OPT_EMAIL, IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP}) {
-    if (m_window.CheckState(box)) {
-      FileModTime(m_strMacroFile, inputs.macro_time);
-      break;
-    }
-  }
+  if (AnyOptionTicked()) FileModTime(m_strMacroFile, inputs.macro_time);
   if (!list_path.empty()) FileModTime(list_path, inputs.list_time);
   return inputs;
 }
@@ -30,51 +25,51 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
   switch (outcome.status) {
     case PageStatus::kWritten:
     case PageStatus::kWouldWrite:
-      ++m_report.pages_written;
+      ++report_.pages_written;
       return true;
     case PageStatus::kUpToDate:
-      ++m_report.up_to_date;
+      ++report_.up_to_date;
       return true;
     case PageStatus::kNoData:
-      ++m_report.skipped;
+      ++report_.skipped;
       return true;
     case PageStatus::kCannotOpen:
     case PageStatus::kCannotWrite:
-      m_report.stopped = true;
+      report_.stopped = true;
       return false;
   }
   return true;
 }
 
 void WindowState::ConvertList() {
-  m_report = RunReport{};
+  report_ = RunReport{};
   LoadTickedMacros();
-  const int n = m_window.EntryCount();
+  const int n = window_.EntryCount();
 
   TextStream template_stream;
   if (!template_stream.Open(m_strTemplatePath)) {
-    m_window.ShowMessage(texts::kCannotOpenTemplate + m_strTemplatePath + texts::kEndStop,
+    window_.ShowMessage(texts::kCannotOpenTemplate + m_strTemplatePath + texts::kEndStop,
                         texts::kCaptionWarning);
-    m_report.stopped = true;
+    report_.stopped = true;
     return;
   }
   const TemplateProgram program(template_stream.TakeText());
 
-  const std::string saved_title = m_window.Title();
-  m_window.SetTitle(texts::kTitleConverting);
-  m_window.SetProgressRange(IDC_LIST_PROGRESS, 1);
-  m_window.SetProgressRange(IDC_FILE_PROGRESS, n);
+  const std::string saved_title = window_.Title();
+  window_.SetTitle(texts::kTitleConverting);
+  window_.SetProgressRange(IDC_LIST_PROGRESS, 1);
+  window_.SetProgressRange(IDC_FILE_PROGRESS, n);
 
   // Job k is entry n-1-k: the last entry first.
   std::vector<PageJob> jobs(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     PageJob& job = jobs[static_cast<std::size_t>(k)];
-    job.data_path = m_window.EntryText(n - 1 - k);
+    job.data_path = window_.EntryText(n - 1 - k);
     job.output_name = MakeOutputName(job.data_path);
   }
   RunPages(
       jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(m_strTemplatePath, m_strListFile),
-      [&](std::size_t k) { m_window.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
+      [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
       [&](std::size_t k, PageOutcome& outcome) {
         const PageJob& job = jobs[k];
         if (!CountPage(job, outcome)) {
@@ -83,22 +78,22 @@ void WindowState::ConvertList() {
           const char* opening = outcome.status == PageStatus::kCannotOpen
                                     ? texts::kCannotOpenHtml
                                     : texts::kCannotWriteHtml;
-          m_window.ShowMessage(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
-          m_window.SetTitle(saved_title);
+          window_.ShowMessage(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
+          window_.SetTitle(saved_title);
           return false;
         }
         if (outcome.status == PageStatus::kNoData) {
-          m_window.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
+          window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
                               texts::kCaptionWarning);
         }
-        if (m_bClearAfter != 0) m_window.RemoveEntry(n - 1 - static_cast<int>(k));
+        if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
         return true;
       });
-  if (m_report.stopped) return;
+  if (report_.stopped) return;
 
-  m_window.SetProgressPos(IDC_LIST_PROGRESS, 1);
-  m_window.SetProgressPos(IDC_FILE_PROGRESS, n);
-  m_window.SetTitle(saved_title);
+  window_.SetProgressPos(IDC_LIST_PROGRESS, 1);
+  window_.SetProgressPos(IDC_FILE_PROGRESS, n);
+  window_.SetTitle(saved_title);
 }
 
 }  // namespace kartownik

@@ -67,14 +67,15 @@ void LoadMacroSectionFrom(TextStream& stream, MacroList& macros, const std::stri
   }
 }
 
-void LoadMacroSection(WindowOps& window, const std::string& path, MacroList& macros,
+bool LoadMacroSection(WindowOps& window, const std::string& path, MacroList& macros,
                       const std::string& section) {
   TextStream stream;
   if (!stream.Open(path)) {
     window.ShowMessage(texts::kMacroFileFailed, texts::kCaptionWarning);
-    return;
+    return false;
   }
   LoadMacroSectionFrom(stream, macros, section);
+  return true;
 }
 
 namespace {

@@ -42,8 +42,8 @@ void LoadMacroSectionFrom(TextStream& stream, MacroList& macros, const std::stri
 
 /// Opens the macro file at path and appends the commands of section. When the
 /// file cannot be opened, shows the macro-file message through window and
-/// leaves macros unchanged.
-void LoadMacroSection(WindowOps& window, const std::string& path, MacroList& macros,
+/// leaves macros unchanged and returns false.
+bool LoadMacroSection(WindowOps& window, const std::string& path, MacroList& macros,
                       const std::string& section);
 
 /// Applies every command, in list order, to page: each replaces every

@@ -1,12 +1,18 @@
 #include "core/page_builder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/file_id.h"
 
 namespace kartownik {
 
@@ -21,6 +27,15 @@ const char* PageReasonText(PageReason reason) {
     case PageReason::kUpToDate: return "aktualna";
   }
   return "";
+}
+
+void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
+                   std::string_view data, DataIndex& index, std::string& page,
+                   std::string& scratch) {
+  page.clear();
+  index.Build(data);
+  MergeParsed(program, index, page);
+  macros.Apply(page, scratch);
 }
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
@@ -76,10 +91,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = PageStatus::kCannotOpen;
     return;
   }
-  page_.clear();
-  index_.Build(data_.Text());
-  MergeParsed(program_, index_, page_);
-  macros_.Apply(page_, scratch_);
+  BuildPageText(program_, macros_, data_.Text(), index_, page_, scratch_);
   out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
                                                              : PageStatus::kCannotWrite;
   if (out.status == PageStatus::kCannotWrite) out.file.Discard();
@@ -89,6 +101,195 @@ namespace {
 
 // Pages prepared ahead of the one being committed, per thread.
 constexpr std::size_t kAheadPerThread = 4;
+// A data file larger than this is left to the commit loop, so that the
+// threads do not multiply the memory of huge pages.
+constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
+
+// Threads that prepare pages ahead of the commit loop, in a ring of slots:
+// job k lives in slot k % window until the loop takes it. A job whose data
+// file is the page of an earlier job is left to the loop, which prepares it
+// after that page is committed, as the sequential run reads it; so is a huge
+// data file, so that the threads do not multiply the memory of huge pages.
+class PagesAhead {
+ public:
+  PagesAhead(const std::vector<PageJob>& jobs, const TemplateProgram& program,
+             const MacroList& macros, int reserve, const BuildOptions& options,
+             const SharedInputs& inputs, std::size_t threads)
+      : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
+        inputs_(inputs), window_(threads * kAheadPerThread), slots_(window_) {
+    FindDependencies();
+    workers_.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+  }
+  ~PagesAhead() { Stop(); }
+
+  /// Waits for job k; false when it was left to the caller.
+  bool Take(std::size_t k, PageOutcome& outcome) {
+    if (stopped_) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    waiting_for_ = k;
+    slot_ready_.wait(lock, [&] { return slots_[k % window_].ready; });
+    waiting_for_ = jobs_.size();
+    Slot& slot = slots_[k % window_];
+    slot.ready = false;
+    if (slot.left_to_caller) return false;
+    outcome = std::move(slot.outcome);
+    return true;
+  }
+
+  /// Jobs before k are committed (or discarded): their slots are free.
+  void Handled(std::size_t k) {
+    if (stopped_) return;
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handled_ = k;
+      wake = idle_workers_ > 0;
+    }
+    if (wake) room_.notify_one();
+  }
+
+  /// Stops the threads and discards what they prepared.
+  void Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& t : workers_) {
+      if (t.joinable()) t.join();
+    }
+    for (Slot& slot : slots_) slot.outcome.file.Discard();
+  }
+
+ private:
+  struct Slot {
+    bool ready = false;
+    bool left_to_caller = false;
+    PageOutcome outcome;
+  };
+
+  // depends_on_[k]: the last earlier job whose page is job k's data file (or,
+  // in a changed-only run, also job k's page), plus one; 0 for none; SIZE_MAX
+  // for a huge data file. A run that writes nothing depends on nothing.
+  void FindDependencies() {
+    const std::size_t n = jobs_.size();
+    depends_on_.assign(n, 0);
+    if (options_.dry_run) {
+      for (std::size_t k = 0; k < n; ++k) {
+        FileId id;
+        std::uint64_t size = 0;
+        if (IdentifyFile(jobs_[k].data_path, id, &size) && size > kLargestAhead) {
+          depends_on_[k] = SIZE_MAX;
+        }
+      }
+      return;
+    }
+    std::vector<std::pair<FileId, std::size_t>> pages;  // existing pages, by job
+    pages.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      FileId id;
+      if (IdentifyFile(jobs_[k].output_name, id)) pages.emplace_back(id, k);
+    }
+    auto by_id = [](const std::pair<FileId, std::size_t>& a, const std::pair<FileId, std::size_t>& b) {
+      return a.first.device != b.first.device ? a.first.device < b.first.device
+                                              : a.first.file != b.first.file ? a.first.file < b.first.file
+                                                                             : a.second < b.second;
+    };
+    std::sort(pages.begin(), pages.end(), by_id);
+    // The last job before k whose page is the file id.
+    auto last_page_before = [&](const FileId& id, std::size_t k) -> std::size_t {
+      auto it = std::lower_bound(pages.begin(), pages.end(), std::make_pair(id, k), by_id);
+      if (it == pages.begin()) return 0;
+      --it;
+      return it->first == id ? it->second + 1 : 0;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      FileId id;
+      std::uint64_t size = 0;
+      if (IdentifyFile(jobs_[k].data_path, id, &size)) {
+        depends_on_[k] = size > kLargestAhead ? SIZE_MAX : last_page_before(id, k);
+      }
+      if (options_.changed_only && IdentifyFile(jobs_[k].output_name, id)) {
+        depends_on_[k] = std::max(depends_on_[k], last_page_before(id, k));
+      }
+    }
+    if (!options_.changed_only) return;
+    // A page that does not exist yet has no identity; an earlier job that
+    // creates it still decides whether this one is up to date.
+    std::unordered_map<std::string, std::size_t> last_by_name;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::error_code ec;
+      const std::string name =
+          std::filesystem::absolute(jobs_[k].output_name, ec).lexically_normal().string();
+      if (ec) continue;
+      auto [it, added] = last_by_name.try_emplace(name, k + 1);
+      if (!added) {
+        depends_on_[k] = std::max(depends_on_[k], it->second);
+        it->second = k + 1;
+      }
+    }
+  }
+
+  // Wake-ups are sent only to a thread that waits, so that pages that cost
+  // almost nothing (changed-only runs) are not drowned in thread switches.
+  void Work() {
+    PageBuilder builder(program_, macros_, reserve_, options_, inputs_);
+    const std::size_t n = jobs_.size();
+    for (;;) {
+      std::size_t k;
+      bool prepare;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_ && next_job_ < n && next_job_ >= handled_ + window_) {
+          ++idle_workers_;
+          room_.wait(lock);
+          --idle_workers_;
+        }
+        if (stopping_ || next_job_ >= n) return;
+        k = next_job_++;
+        // Its data file may still change: the page it depends on is not yet
+        // committed.
+        prepare = depends_on_[k] <= handled_;
+      }
+      PageOutcome outcome;
+      if (prepare) builder.Prepare(jobs_[k].data_path, jobs_[k].output_name, outcome);
+      bool wake = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot& slot = slots_[k % window_];
+        slot.outcome = std::move(outcome);
+        slot.left_to_caller = !prepare;
+        slot.ready = true;
+        wake = waiting_for_ == k;
+      }
+      if (wake) slot_ready_.notify_one();
+    }
+  }
+
+  const std::vector<PageJob>& jobs_;
+  const TemplateProgram& program_;
+  const MacroList& macros_;
+  const int reserve_;
+  const BuildOptions& options_;
+  const SharedInputs inputs_;
+  const std::size_t window_;
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> depends_on_;
+  std::vector<std::thread> workers_;
+  bool stopped_ = false;  // touched by the calling thread only
+
+  std::mutex mutex_;
+  std::condition_variable slot_ready_;
+  std::condition_variable room_;
+  std::size_t next_job_ = 0;            // the next job a worker takes
+  std::size_t handled_ = 0;             // jobs the commit loop is done with
+  std::size_t waiting_for_ = SIZE_MAX;  // the job the commit loop waits for, if any
+  std::size_t idle_workers_ = 0;
+  bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -99,126 +300,41 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
   const std::size_t n = jobs.size();
   const std::size_t threads =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), n);
-  if (threads <= 1) {
-    PageBuilder builder(program, macros, reserve, options, inputs);
-    for (std::size_t k = 0; k < n; ++k) {
-      before(k);
-      PageOutcome outcome;
-      builder.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
-      if (!handle(k, outcome)) return;
-    }
-    return;
+  PageBuilder in_turn(program, macros, reserve, options, inputs);
+  std::unique_ptr<PagesAhead> ahead;
+  if (threads > 1) {
+    ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, threads);
   }
-
-  // A ring of slots: job k lives in slot k % window until it is committed.
-  const std::size_t window = threads * kAheadPerThread;
-  struct Slot {
-    bool ready = false;
-    PageOutcome outcome;
-  };
-  std::vector<Slot> slots(window);
-  std::mutex mutex;
-  std::condition_variable slot_ready;
-  std::condition_variable room;
-  std::size_t next_job = 0;   // the next job a worker takes
-  std::size_t committed = 0;  // jobs handled by the calling thread
-  std::size_t waiting_for = n;  // the job the calling thread waits for, if any
-  std::size_t idle_workers = 0;
-  bool stopping = false;
-
-  // Wake-ups are sent only to a thread that waits, so that pages that cost
-  // almost nothing (changed-only runs) are not drowned in thread switches.
-  auto work = [&] {
-    PageBuilder builder(program, macros, reserve, options, inputs);
-    for (;;) {
-      std::size_t k;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!stopping && next_job < n && next_job >= committed + window) {
-          ++idle_workers;
-          room.wait(lock);
-          --idle_workers;
-        }
-        if (stopping || next_job >= n) return;
-        k = next_job++;
-      }
-      PageOutcome outcome;
-      builder.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        slots[k % window].outcome = std::move(outcome);
-        slots[k % window].ready = true;
-        wake = waiting_for == k;
-      }
-      if (wake) slot_ready.notify_one();
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
-
-  PageBuilder inline_builder(program, macros, reserve, options, inputs);
-  bool sequential = false;  // the workers are stopped; the rest is done here
-  auto stop_workers = [&] {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-    }
-    room.notify_all();
-    for (std::thread& t : workers) {
-      if (t.joinable()) t.join();
-    }
-    for (Slot& slot : slots) slot.outcome.file.Discard();
-  };
   for (std::size_t k = 0; k < n; ++k) {
     before(k);
     PageOutcome outcome;
-    if (!sequential) {
-      std::unique_lock<std::mutex> lock(mutex);
-      waiting_for = k;
-      slot_ready.wait(lock, [&] { return slots[k % window].ready; });
-      waiting_for = n;
-      outcome = std::move(slots[k % window].outcome);
-      slots[k % window].ready = false;
-    }
+    bool prepared = ahead != nullptr && ahead->Take(k, outcome);
     // A page prepared ahead saw the files as they were before the pages in
-    // front of it were committed. Success cannot depend on that, but a
-    // failure can: a data file that an earlier page is, a full disk that
-    // replaced pages free and pages prepared ahead fill. So a missing data
-    // file is looked for again in its turn, and after a page that cannot be
-    // written the run goes on alone, with nothing prepared ahead, as the
-    // sequential run would.
-    if (!sequential && (outcome.status == PageStatus::kCannotOpen ||
-                        outcome.status == PageStatus::kCannotWrite)) {
-      stop_workers();
-      sequential = true;
+    // front of it were committed. A failure can depend on that: a data file
+    // that an earlier page creates, a full disk that replaced pages free and
+    // pages prepared ahead fill. So a missing data file is looked for again
+    // in its turn, and after a page that cannot be written the run goes on
+    // with nothing prepared ahead, as the sequential run would.
+    if (prepared && (outcome.status == PageStatus::kCannotOpen ||
+                     outcome.status == PageStatus::kCannotWrite)) {
+      ahead->Stop();
     }
-    if (sequential || outcome.status == PageStatus::kNoData) {
+    if (prepared && outcome.status != PageStatus::kWritten &&
+        outcome.status != PageStatus::kUpToDate && outcome.status != PageStatus::kWouldWrite) {
       outcome.file.Discard();
+      prepared = false;
+    }
+    if (!prepared) {
       outcome = PageOutcome{};
-      inline_builder.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
+      in_turn.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
     }
     const bool go_on = handle(k, outcome);
     outcome.file.Discard();  // what handle did not commit
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      committed = k + 1;
-      if (!go_on) stopping = true;
-      wake = idle_workers > 0;
-    }
-    if (!go_on) {
-      room.notify_all();
-      break;
-    }
-    if (wake) room.notify_one();
-  }
-  for (std::thread& t : workers) {
-    if (t.joinable()) t.join();
+    if (!go_on) break;
+    if (ahead != nullptr) ahead->Handled(k + 1);
   }
   // Pages prepared after a stop are discarded with their slots.
-  for (Slot& slot : slots) slot.outcome.file.Discard();
+  if (ahead != nullptr) ahead->Stop();
 }
 
 }  // namespace kartownik

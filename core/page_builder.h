@@ -4,20 +4,21 @@
 // page) or, when it stops, discards it, so a page on disk is always either
 // the old one or the new one, whole.
 //
-// Pages can be prepared on several threads; they are still committed, and
-// everything the window shows happens, in the run's order on the calling
-// thread, so the result is that of a sequential run.
+// One loop handles the pages in the run's order on the calling thread; with
+// more than one job, threads only prepare pages ahead of it. A page whose
+// preparation could depend on a page not yet committed is prepared in its
+// turn instead, so the result is that of the sequential run.
 #ifndef KARTOWNIK_CORE_PAGE_BUILDER_H_
 #define KARTOWNIK_CORE_PAGE_BUILDER_H_
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/template_merge.h"
-#include "platform/file_io.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 
@@ -64,6 +65,13 @@ struct PageOutcome {
   AtomicFile file;
 };
 
+/// The page text of one data text: the merge of program with data, then the
+/// macro commands. index and scratch are working space, kept from page to
+/// page.
+void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
+                   std::string_view data, DataIndex& index, std::string& page,
+                   std::string& scratch);
+
 class PageBuilder {
  public:
   /// program must outlive the builder; macros are compiled into the
@@ -101,7 +109,8 @@ struct PageJob {
 /// prepared, and commits it by calling outcome.file.Commit() when it wants
 /// the page (a kWritten page it does not commit is discarded). When handle
 /// returns false the run stops: the pages prepared after it are discarded.
-/// With jobs > 1 the pages are prepared on that many threads, a few ahead.
+/// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
+/// page is prepared in its turn.
 void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
               const MacroList& macros, int reserve, const BuildOptions& options,
               const SharedInputs& inputs, const std::function<void(std::size_t)>& before,

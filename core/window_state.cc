@@ -1,14 +1,16 @@
 #include "core/window_state.h"
 
 #include "core/control_ids.h"
+#include "core/options.h"
 #include "core/texts.h"
+#include "files/settings_file.h"
 #include "platform/etc_dir.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
 
 WindowState::WindowState(WindowOps& window)
-    : m_strMacroFile(MacroFilePath()), m_strSettingsFile(SettingsFilePath()), m_window(window) {}
+    : m_strMacroFile(MacroFilePath()), m_strSettingsFile(SettingsFilePath()), window_(window) {}
 
 std::string MakeOutputName(const std::string& entry) {
   return (entry.size() > 3 ? entry.substr(0, entry.size() - 3) : std::string()) + "html";
@@ -28,17 +30,40 @@ void WindowState::OnConvert() {
 }
 
 void WindowState::LoadTickedMacros() {
-  static constexpr struct {
-    int box;
-    const char* section;
-  } kOptions[] = {
-      {IDC_OPT_EMAIL, "EMAIL"}, {IDC_OPT_ISO2, "ISO2"}, {IDC_OPT_ISO1, "ISO1"}, {IDC_OPT_NBSP, "NBSP"}};
   m_macros.clear();
-  for (const auto& option : kOptions) {
-    if (m_window.CheckState(option.box)) {
-      LoadMacroSection(m_window, m_strMacroFile, m_macros, option.section);
+  for (const OptionInfo& option : kOptions) {
+    if (window_.CheckState(option.box) &&
+        !LoadMacroSection(window_, m_strMacroFile, m_macros, std::string(option.section))) {
+      ++report_.warnings;
     }
   }
+}
+
+bool WindowState::AnyOptionTicked() const {
+  for (const OptionInfo& option : kOptions) {
+    if (window_.CheckState(option.box)) return true;
+  }
+  return false;
+}
+
+void WindowState::TickOption(std::string_view word) {
+  if (const int box = OptionBoxForWord(word); box != 0) window_.SetCheckState(box, true);
+}
+
+void WindowState::SetTemplatePath(const std::string& path) {
+  m_strTemplatePath = path;
+  window_.SetControlText(IDC_TEMPLATE_NAME, FileNameOf(path));
+  LoadTemplateDescription();
+}
+
+void WindowState::ReadSettings() {
+  Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
+  if (!ReadSettingsFile(m_strSettingsFile, s)) return;
+  m_nMaxPageSize = s.max_page_size;
+  m_bDataFilesFirst = s.data_files_first;
+  m_nDateMode = s.date_mode;
+  m_bRememberDirs = s.remember_dirs;
+  m_bClearAfter = s.clear_after;
 }
 
 namespace {
@@ -66,31 +91,31 @@ void WindowState::LoadTemplateDescription() {
   TextStream stream;
   if (m_strTemplatePath.empty() || !stream.Open(m_strTemplatePath)) {
     m_bTemplateLoaded = 0;
-    m_window.EnableControl(IDC_CONVERT, false);
+    window_.EnableControl(IDC_CONVERT, false);
     return;
   }
   m_bTemplateLoaded = 1;
-  m_window.EnableControl(IDC_CONVERT, true);
+  window_.EnableControl(IDC_CONVERT, true);
   m_szTemplateLine = FirstTemplateLine(stream);
-  m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
+  window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
 }
 
 void WindowState::OnKillFocusTemplateName() {
-  if (!m_window.TextModified(IDC_TEMPLATE_NAME)) return;
-  m_strTemplatePath = m_window.ControlText(IDC_TEMPLATE_NAME);
+  if (!window_.TextModified(IDC_TEMPLATE_NAME)) return;
+  m_strTemplatePath = window_.ControlText(IDC_TEMPLATE_NAME);
   TextStream stream;
   if (!stream.Open(m_strTemplatePath)) {
     m_bTemplateLoaded = 0;
-    m_window.EnableControl(IDC_CONVERT, false);
-    m_window.SetControlText(IDC_TEMPLATE_NAME, std::string());
+    window_.EnableControl(IDC_CONVERT, false);
+    window_.SetControlText(IDC_TEMPLATE_NAME, std::string());
     m_szTemplateLine.clear();
-    m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, std::string());
+    window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, std::string());
     return;
   }
   m_bTemplateLoaded = 1;
-  m_window.EnableControl(IDC_CONVERT, true);
+  window_.EnableControl(IDC_CONVERT, true);
   m_szTemplateLine = FirstTemplateLine(stream);
-  m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
+  window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
 }
 
 bool WindowState::AddFiles(const std::vector<std::string>& paths) {
@@ -109,8 +134,8 @@ bool WindowState::AddFiles(const std::vector<std::string>& paths) {
 
 void WindowState::AddDataFiles(const std::vector<std::string>& paths) {
   m_bListOfLists = 0;
-  m_window.SetTitle(texts::kTitle);
-  for (const std::string& path : paths) m_window.AddEntry(path);
+  window_.SetTitle(texts::kTitle);
+  for (const std::string& path : paths) window_.AddEntry(path);
   RemoveDuplicateEntries();
 }
 
@@ -118,45 +143,45 @@ void WindowState::AddDataFiles(const std::vector<std::string>& paths) {
 // of byte-for-byte equal neighbours the first stays. The removals are done
 // in one call so that a long list is not shifted once per duplicate.
 void WindowState::RemoveDuplicateEntries() {
-  const int n = m_window.EntryCount();
+  const int n = window_.EntryCount();
   if (n == 0) return;
   std::vector<int> repeated;
-  std::string previous = m_window.EntryText(0);
+  std::string previous = window_.EntryText(0);
   for (int j = 1; j < n; ++j) {
-    std::string text = m_window.EntryText(j);
+    std::string text = window_.EntryText(j);
     if (text == previous) {
       repeated.push_back(j);
     } else {
       previous = std::move(text);
     }
   }
-  if (!repeated.empty()) m_window.RemoveEntries(repeated);
+  if (!repeated.empty()) window_.RemoveEntries(repeated);
 }
 
 void WindowState::OnRemoveSelected() {
   std::vector<int> selected;
-  const int n = m_window.EntryCount();
+  const int n = window_.EntryCount();
   for (int i = 0; i < n; ++i) {
-    if (m_window.EntrySelected(i)) selected.push_back(i);
+    if (window_.EntrySelected(i)) selected.push_back(i);
   }
-  if (!selected.empty()) m_window.RemoveEntries(selected);
+  if (!selected.empty()) window_.RemoveEntries(selected);
 }
 
 void WindowState::OnClearList() {
-  std::vector<int> all(static_cast<std::size_t>(m_window.EntryCount()));
+  std::vector<int> all(static_cast<std::size_t>(window_.EntryCount()));
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  if (!all.empty()) m_window.RemoveEntries(all);
-  m_window.EnableControl(IDC_LOAD_TEMPLATE, true);
-  m_window.EnableControl(IDC_TEMPLATE_NAME, true);
+  if (!all.empty()) window_.RemoveEntries(all);
+  window_.EnableControl(IDC_LOAD_TEMPLATE, true);
+  window_.EnableControl(IDC_TEMPLATE_NAME, true);
 }
 
 void WindowState::OnSelectAll() {
-  for (int i = m_window.EntryCount() - 1; i >= 0; --i) m_window.SetEntrySelected(i, true);
+  for (int i = window_.EntryCount() - 1; i >= 0; --i) window_.SetEntrySelected(i, true);
 }
 
 void WindowState::OnInvertSelection() {
-  for (int i = m_window.EntryCount() - 1; i >= 0; --i) {
-    m_window.SetEntrySelected(i, !m_window.EntrySelected(i));
+  for (int i = window_.EntryCount() - 1; i >= 0; --i) {
+    window_.SetEntrySelected(i, !window_.EntrySelected(i));
   }
 }
 

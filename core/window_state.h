@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/macros.h"
@@ -20,6 +21,7 @@ struct RunReport {
   std::size_t pages_written = 0;  ///< written, or in a dry run to be written
   std::size_t up_to_date = 0;     ///< changed-only: pages left as they were
   std::size_t skipped = 0;        ///< data files that could not be opened
+  std::size_t warnings = 0;       ///< other warnings the run went on past (a missing macro file)
   bool stopped = false;           ///< ended by a "Przerywam działanie" message
 };
 
@@ -52,11 +54,20 @@ class WindowState {
   void ConvertList();
   /// The run over the list files of the file list.
   void ConvertListOfLists();
-  const RunReport& LastRun() const { return m_report; }
+  const RunReport& LastRun() const { return report_; }
+  /// The exit status of the last run for a command line: 2 stopped, 1 went on
+  /// past a warning, 0 clean.
+  int LastRunStatus() const {
+    return report_.stopped ? 2 : (report_.skipped > 0 || report_.warnings > 0) ? 1 : 0;
+  }
 
   /// Loads the sections of the ticked option boxes into m_macros, in the
   /// order EMAIL, ISO2, ISO1, NBSP (after emptying it).
   void LoadTickedMacros();
+  /// True when any option box is ticked.
+  bool AnyOptionTicked() const;
+  /// Ticks the option box of a list-file word; any other word does nothing.
+  void TickOption(std::string_view word);
 
   // Template.
   /// Reads the template at m_strTemplatePath: sets m_bTemplateLoaded and
@@ -64,6 +75,9 @@ class WindowState {
   void LoadTemplateDescription();
   /// The typed template name was left: rereads the template when it changed.
   void OnKillFocusTemplateName();
+  /// What loading a template does: the path becomes the template, its file
+  /// name the typed name, and the description is read.
+  void SetTemplatePath(const std::string& path);
 
   // List files.
   /// Reads a list file into the window. When it cannot be opened, shows
@@ -95,12 +109,16 @@ class WindowState {
   void OnInvertSelection();
 
  private:
+  /// Clears the option boxes and Save options, in save order.
+  void ClearOptionBoxes();
+  /// What an option line does: ticks Save options and the word's box.
+  void TickOptionLine(const std::string& word);
   /// Handles one page's outcome as a run does; false when the run stops.
   bool CountPage(const PageJob& job, PageOutcome& outcome);
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
 
-  WindowOps& m_window;
-  RunReport m_report;
+  WindowOps& window_;
+  RunReport report_;
 };
 
 /// The page's name: the entry without its last three bytes, then "html".

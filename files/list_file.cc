@@ -1,106 +1,115 @@
-// Reading and writing list files.
-//
-// A list file is a header, then entries, one a line:
-//   "-" template path, followed by the template name line (any text);
-//   "$" option word (ISO2, ISO1, NBSP, EMAIL), ticking its box;
-//   "+" the list-of-lists mark: the entries are list files;
-// the first line that is none of these is the first entry, and every line
-// after it is an entry verbatim. An unterminated last line is always an entry.
 #include "files/list_file.h"
 
-#include "core/control_ids.h"
-#include "core/window_state.h"
-#include "core/texts.h"
 #include "files/read_line.h"
 #include "platform/file_io.h"
-#include "platform/text_stream.h"
 
 namespace kartownik {
 
-int OptionBoxForWord(const std::string& word) {
-  if (word == "ISO2") return IDC_OPT_ISO2;
-  if (word == "ISO1") return IDC_OPT_ISO1;
-  if (word == "NBSP") return IDC_OPT_NBSP;
-  if (word == "EMAIL") return IDC_OPT_EMAIL;
-  return 0;
-}
-
-bool WindowState::LoadListFile(const std::string& path) {
-  TextStream stream;
-  if (!stream.Open(path)) {
-    m_window.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
-    return false;
-  }
-  m_bListOfLists = 0;
-  m_window.EnableControl(IDC_TEMPLATE_NAME, true);
-  m_window.EnableControl(IDC_LOAD_TEMPLATE, true);
-  for (int box : {IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP, IDC_OPT_EMAIL, IDC_SAVE_OPTIONS}) {
-    m_window.SetCheckState(box, false);
-  }
-
+ListFile ParseListFile(TextStream& stream) {
+  ListFile list;
   bool header = true;
   std::string line;
   for (;;) {
     if (!ReadLine(stream, line)) break;
     if (!header) {
-      m_window.AddEntry(line);
+      list.entries.push_back(line);
       continue;
     }
     const char first = line.empty() ? '\0' : line[0];
     if (first == '-') {
-      m_strTemplatePath = line.substr(1);
-      if (!ReadLine(stream, line)) break;  // the unterminated line is an entry
-      m_window.SetControlText(IDC_TEMPLATE_NAME, line);
-      LoadTemplateDescription();
-    } else if (first == '$') {
-      m_window.SetCheckState(IDC_SAVE_OPTIONS, true);
-      if (const int box = OptionBoxForWord(line.substr(1)); box != 0) {
-        m_window.SetCheckState(box, true);
+      ListHeaderLine pair{ListHeaderLine::Kind::kTemplate, line.substr(1), {}, false};
+      const bool named = ReadLine(stream, line);
+      if (named) {
+        pair.name = line;
+        pair.has_name = true;
       }
+      list.header.push_back(std::move(pair));
+      if (!named) break;  // the unterminated line is an entry
+    } else if (first == '$') {
+      list.header.push_back({ListHeaderLine::Kind::kOption, line.substr(1), {}, false});
     } else if (first == '+') {
-      m_bListOfLists = 1;
-      m_window.EnableControl(IDC_TEMPLATE_NAME, false);
-      m_window.SetControlText(IDC_TEMPLATE_DESCRIPTION, texts::kListOfListsDescription);
-      m_window.EnableControl(IDC_LOAD_TEMPLATE, false);
-      m_window.EnableControl(IDC_CONVERT, true);
+      list.header.push_back({ListHeaderLine::Kind::kListOfLists, {}, {}, false});
       header = false;
     } else {
       header = false;
-      m_window.AddEntry(line);
+      list.entries.push_back(line);
     }
   }
-  if (!line.empty()) m_window.AddEntry(line);
-  m_window.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
-  m_strListFile = path;
+  if (!line.empty()) list.entries.push_back(line);
+  return list;
+}
+
+bool ReadListFile(const std::string& path, ListFile& list) {
+  list = ListFile{};
+  TextStream stream;
+  if (!stream.Open(path)) return false;
+  list = ParseListFile(stream);
   return true;
 }
 
-bool WindowState::SaveListFile(const std::string& path) {
+std::string ListFileText(const ListFile& list) {
   std::string text;
-  if (m_bTemplateLoaded == 1) {
-    text += '-';
-    text += m_strTemplatePath;
-    text += '\n';
-    text += m_window.ControlText(IDC_TEMPLATE_NAME);
-    text += '\n';
-  }
-  if (m_window.CheckState(IDC_SAVE_OPTIONS)) {
-    static constexpr struct {
-      int box;
-      const char* line;
-    } kOptions[] = {{IDC_OPT_ISO2, "$ISO2\n"},
-                    {IDC_OPT_ISO1, "$ISO1\n"},
-                    {IDC_OPT_NBSP, "$NBSP\n"},
-                    {IDC_OPT_EMAIL, "$EMAIL\n"}};
-    for (const auto& option : kOptions) {
-      if (m_window.CheckState(option.box)) text += option.line;
+  for (const ListHeaderLine& line : list.header) {
+    switch (line.kind) {
+      case ListHeaderLine::Kind::kTemplate:
+        text += '-' + line.text + '\n';
+        if (line.has_name) text += line.name + '\n';
+        break;
+      case ListHeaderLine::Kind::kOption:
+        text += '$' + line.text + '\n';
+        break;
+      case ListHeaderLine::Kind::kListOfLists:
+        text += "+\n";
+        break;
     }
   }
-  for (int i = m_window.EntryCount() - 1; i >= 0; --i) {
-    text += m_window.EntryText(i);
+  for (const std::string& entry : list.entries) {
+    text += entry;
     text += '\n';
   }
-  return WriteTextFileAtomic(path, text);
+  return text;
+}
+
+bool WriteListFile(const std::string& path, const ListFile& list) {
+  return WriteTextFileAtomic(path, ListFileText(list));
+}
+
+MemberList ParseMemberList(TextStream& stream) {
+  MemberList list;
+  stream.Rewind();
+  stream.Get();  // the first character is dropped, whatever it is
+  ReadLine(stream, list.template_path);
+  ReadLine(stream, list.template_name);
+
+  // Count the data lines and collect the options.
+  std::size_t count = 0;
+  std::string line;
+  for (;;) {
+    const bool ended_by_lf = ReadLine(stream, line);
+    if (!ended_by_lf) {
+      // An unterminated last line is a data line whatever it begins with,
+      // as the list-file reader takes it as an entry.
+      if (!line.empty()) ++count;
+      break;
+    }
+    if (!line.empty() && line[0] == '$') {
+      list.option_words.push_back(line.substr(1));
+    } else {
+      ++count;
+    }
+  }
+
+  // Back to the data lines: after the first two lines of the file.
+  stream.Rewind();
+  ReadLine(stream, line);
+  ReadLine(stream, line);
+  list.data_lines.resize(count);
+  for (std::string& data : list.data_lines) {
+    bool ended_by_lf = ReadLine(stream, line);
+    while (ended_by_lf && !line.empty() && line[0] == '$') ended_by_lf = ReadLine(stream, line);
+    data = line;
+  }
+  return list;
 }
 
 }  // namespace kartownik

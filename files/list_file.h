@@ -1,16 +1,74 @@
-// List files (*.tls): template lines, option lines, the list-of-lists mark,
-// then one path per line. LoadListFile and SaveListFile are members of
-// WindowState; this header has the pieces they share with others.
+// List files (*.tls) as plain values: a header of template pairs, option
+// lines and the list-of-lists mark, then one entry per line.
+//
+//   "-" template path, followed by the template name line (any text);
+//   "$" option word, ticking its box;
+//   "+" the list-of-lists mark: the entries are list files;
+// the first line that is none of these is the first entry, and every line
+// after it is an entry verbatim. An unterminated last line is always an entry.
+//
+// The header is kept as its lines in file order, since a loaded list acts on
+// each of them in turn.
 #ifndef KARTOWNIK_FILES_LIST_FILE_H_
 #define KARTOWNIK_FILES_LIST_FILE_H_
 
 #include <string>
+#include <vector>
+
+#include "platform/text_stream.h"
 
 namespace kartownik {
 
-/// The option box an option word ("ISO2", "ISO1", "NBSP", "EMAIL") ticks, or
-/// 0 for any other word. Compared whole and case-sensitively.
-int OptionBoxForWord(const std::string& word);
+/// One header line of a list file.
+struct ListHeaderLine {
+  enum class Kind {
+    kTemplate,     ///< text: the template path; name: the name line, when has_name
+    kOption,       ///< text: the word after "$" (any text)
+    kListOfLists,  ///< the "+" mark; it ends the header
+  };
+  Kind kind;
+  std::string text;
+  std::string name;
+  bool has_name = false;  ///< false when the file ended before the name line
+  bool operator==(const ListHeaderLine&) const = default;
+};
+
+struct ListFile {
+  std::vector<ListHeaderLine> header;
+  std::vector<std::string> entries;  ///< in file order
+  bool operator==(const ListFile&) const = default;
+};
+
+/// Parses list-file text (already folded to LF).
+ListFile ParseListFile(TextStream& stream);
+
+/// Reads a list file; false (and an empty list) when it cannot be opened.
+bool ReadListFile(const std::string& path, ListFile& list);
+
+/// The text of a list file holding list (LF line ends): each header line,
+/// a template pair as two lines, then the entries in the order given, every
+/// line ended by a line feed.
+std::string ListFileText(const ListFile& list);
+
+/// Writes list to path, replacing the file atomically. False when it cannot
+/// be written; the old file then stays as it was.
+bool WriteListFile(const std::string& path, const ListFile& list);
+
+/// A member list of a list of lists, read by the run's own rules: its first
+/// character is dropped, the rest of line 1 is the template path, line 2 the
+/// template name, and of the lines after them those beginning with "$" are
+/// option lines wherever they stand; the others are data lines.
+struct MemberList {
+  std::string template_path;
+  std::string template_name;
+  std::vector<std::string> option_words;  ///< the text after each "$", in file order
+  std::vector<std::string> data_lines;    ///< in file order
+};
+
+/// Parses a member list. The options and the count of data lines come from
+/// the lines after the dropped character and two lines; the data lines are
+/// then taken again from the start, after two whole lines.
+MemberList ParseMemberList(TextStream& stream);
 
 }  // namespace kartownik
 

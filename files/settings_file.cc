@@ -11,7 +11,6 @@
 #include <limits>
 #include <string_view>
 
-#include "core/window_state.h"
 #include "files/read_line.h"
 #include "platform/cp1250.h"
 #include "platform/etc_dir.h"
@@ -56,36 +55,27 @@ void ParseSettingsLine(std::string_view line, Settings& s) {
   while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
   if (pos < line.size() && line[pos] == '#') return;
   const std::string_view rest = line.substr(pos);
-  // Each key with the count of characters passed over before the value.
-  static constexpr struct {
-    std::string_view key;
-    std::size_t skip;
-  } kKeys[] = {{"SIZE", 5}, {"PLIKI", 6}, {"DATA", 5}, {"KATALOGI", 9}, {"LISTA", 5}};
-  for (std::size_t k = 0; k < std::size(kKeys); ++k) {
-    if (!BeginsWith(rest, kKeys[k].key)) continue;
+  for (const SettingsKey& key : kSettingsKeys) {
+    if (!BeginsWith(rest, key.key)) continue;
     std::string_view value;
-    if (rest.size() > kKeys[k].skip) {
-      std::size_t v = kKeys[k].skip;
+    if (rest.size() > key.value_at) {
+      std::size_t v = key.value_at;
       while (v < rest.size() && (IsSettingsSpace(rest[v]) || rest[v] == '=')) ++v;
       value = rest.substr(v);
     }
-    switch (k) {
-      case 0:
-        s.max_page_size = PageSizeFromKilobytes(value);
-        break;
-      case 1:
-        s.data_files_first = BeginsWith(value, "TDA") ? 1 : 0;
-        break;
-      case 2:
-        s.date_mode = BeginsWith(value, "NOWSZA") ? 2 : BeginsWith(value, "ROZNA") ? 1 : 0;
-        break;
-      case 3:
-        s.remember_dirs = BeginsWith(value, "PAMIETAJ") ? 1 : 0;
-        break;
-      case 4:
-        s.clear_after = BeginsWith(value, "CZYSC") ? 1 : 0;
-        break;
+    if (key.words.empty()) {
+      s.*key.member = PageSizeFromKilobytes(value);
+      return;
     }
+    // A value matches a word by its beginning; no match gives 0.
+    int chosen = 0;
+    for (const SettingsWord& word : key.words) {
+      if (word.value != 0 && BeginsWith(value, word.word)) {
+        chosen = word.value;
+        break;
+      }
+    }
+    s.*key.member = chosen;
     return;
   }
 }
@@ -147,20 +137,38 @@ bool ReadSettingsFile(const std::string& path, Settings& settings) {
   return true;
 }
 
-std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
-                         int remember_dirs, int clear_after) {
+std::string_view SettingsWordFor(const SettingsKey& key, int value) {
+  std::string_view zero;
+  for (const SettingsWord& word : key.words) {
+    if (word.value == value) return word.word;
+    if (word.value == 0) zero = word.word;
+  }
+  return zero;
+}
+
+std::string SettingsText(const Settings& settings) {
   std::string text;
   for (const char* line : kHeader) {
     text += line;
     text += '\n';
   }
   text = Utf8ToCp1250(text);
-  text += "SIZE=" + std::to_string(max_page_size / 1024) + "\n";
-  text += std::string("PLIKI=") + (data_files_first == 1 ? "TDA" : "TLS") + "\n";
-  text += std::string("DATA=") + (date_mode == 1 ? "ROZNA" : date_mode == 2 ? "NOWSZA" : "KAZDA") + "\n";
-  text += std::string("KATALOGI=") + (remember_dirs == 1 ? "PAMIETAJ" : "ZAPOMNIJ") + "\n";
-  text += std::string("LISTA=") + (clear_after == 1 ? "CZYSC" : "ZACHOWAJ") + "\n";
+  for (const SettingsKey& key : kSettingsKeys) {
+    text += key.key;
+    text += '=';
+    if (key.words.empty()) {
+      text += std::to_string(settings.*key.member / 1024);
+    } else {
+      text += SettingsWordFor(key, settings.*key.member);
+    }
+    text += '\n';
+  }
   return text;
+}
+
+std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
+                         int remember_dirs, int clear_after) {
+  return SettingsText(Settings{max_page_size, data_files_first, date_mode, remember_dirs, clear_after});
 }
 
 bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
@@ -169,16 +177,6 @@ bool WriteSettings(const std::string& path, int max_page_size, int data_files_fi
   if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
   return WriteTextFileAtomic(path, SettingsText(max_page_size, data_files_first, date_mode,
                                                 remember_dirs, clear_after));
-}
-
-void WindowState::ReadSettings() {
-  Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
-  if (!ReadSettingsFile(m_strSettingsFile, s)) return;
-  m_nMaxPageSize = s.max_page_size;
-  m_bDataFilesFirst = s.data_files_first;
-  m_nDateMode = s.date_mode;
-  m_bRememberDirs = s.remember_dirs;
-  m_bClearAfter = s.clear_after;
 }
 
 }  // namespace kartownik

@@ -3,7 +3,10 @@
 #ifndef KARTOWNIK_FILES_SETTINGS_FILE_H_
 #define KARTOWNIK_FILES_SETTINGS_FILE_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kartownik {
 
@@ -17,6 +20,35 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+/// A word a settings key takes, with the value it stands for.
+struct SettingsWord {
+  std::string_view word;
+  int value;
+};
+
+/// A key of the settings file: its member of Settings, how many characters
+/// the reader passes over before the value (LISTA keeps the one after its
+/// key), and its words (none for SIZE, a number of kilobytes). The keys are
+/// written in this order.
+struct SettingsKey {
+  std::string_view key;
+  int Settings::*member;
+  std::size_t value_at;
+  std::vector<SettingsWord> words;
+};
+
+/// The five keys and their words.
+inline const std::vector<SettingsKey> kSettingsKeys = {
+    {"SIZE", &Settings::max_page_size, 5, {}},
+    {"PLIKI", &Settings::data_files_first, 6, {{"TLS", 0}, {"TDA", 1}}},
+    {"DATA", &Settings::date_mode, 5, {{"KAZDA", 0}, {"ROZNA", 1}, {"NOWSZA", 2}}},
+    {"KATALOGI", &Settings::remember_dirs, 9, {{"ZAPOMNIJ", 0}, {"PAMIETAJ", 1}}},
+    {"LISTA", &Settings::clear_after, 5, {{"ZACHOWAJ", 0}, {"CZYSC", 1}}},
+};
+
+/// The word a key writes for value; the word of 0 for any other value.
+std::string_view SettingsWordFor(const SettingsKey& key, int value);
+
 /// Reads the file into settings; keys that are missing keep their values.
 /// False (nothing changed) when the file cannot be opened.
 bool ReadSettingsFile(const std::string& path, Settings& settings);
@@ -25,6 +57,7 @@ bool ReadSettingsFile(const std::string& path, Settings& settings);
 void ParseSettings(const std::string& text, Settings& settings);
 
 /// The 36 lines WriteSettings writes, with LF line ends, in Windows-1250.
+std::string SettingsText(const Settings& settings);
 std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
                          int remember_dirs, int clear_after);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/control_ids.h"
+#include "core/options.h"
 #include "core/window_state.h"
 #include "fuzz/scratch_file.h"
 #include "tests/fakes/recording_window.h"
@@ -66,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (window.checks[IDC_SAVE_OPTIONS]) {
     bool any = false;
-    for (int box : {IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP, IDC_OPT_EMAIL}) {
-      Check(again_window.checks[box] == window.checks[box], "a saved option reads back otherwise");
-      any = any || window.checks[box];
+    for (const OptionInfo& option : kOptions) {
+      Check(again_window.checks[option.box] == window.checks[option.box],
+            "a saved option reads back otherwise");
+      any = any || window.checks[option.box];
     }
     Check(again_window.checks[IDC_SAVE_OPTIONS] == any, "the save-options box reads back otherwise");
   }

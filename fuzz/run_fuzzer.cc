@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/control_ids.h"
+#include "core/options.h"
 #include "core/window_state.h"
 #include "core/template_merge.h"
 #include "fuzz/scratch_file.h"
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain.m_strMacroFile = "m.makro";
   plain.m_strTemplatePath = "t.twz";
   plain.m_build.jobs = core.m_build.jobs;
-  for (const int box : {IDC_OPT_EMAIL, IDC_OPT_ISO2, IDC_OPT_ISO1, IDC_OPT_NBSP}) plain_window.SetCheckState(box, true);
+  for (const OptionInfo& option : kOptions) plain_window.SetCheckState(option.box, true);
   plain.AddDataFiles({std::begin(kNames), std::end(kNames)});
   plain.ConvertList();
   Check(plain_window.messages.empty(), "the ordinary run showed a message");

@@ -95,6 +95,63 @@ TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
   EXPECT_TRUE(one.report.stopped);
 }
 
+// An earlier entry's page is a later entry's data file: the later page is
+// built from the page as the earlier entry wrote it, however the path is
+// spelled, as in the sequential run.
+TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
+  WriteCrLf("t.twz", "opis\n<h1><<<1>>></h1>\n");
+  std::filesystem::create_directories(dir.File("a"));
+  const struct {
+    const char* name;
+    std::string data;  // the later entry: the page p.html, spelled so
+  } cases[] = {
+      {"same_path", dir.File("p.html")},
+      {"dot_slash", dir.path() + "/./p.html"},
+      {"dot_dot", dir.path() + "/a/../p.html"},
+      {"symbolic_link", dir.File("a-link.html")},
+  };
+  std::filesystem::create_symlink("p.html", dir.File("a-link.html"));
+  for (const auto& c : cases) {
+    for (const bool list_of_lists : {false, true}) {
+      std::map<std::string, std::string> disks[2];
+      std::vector<std::string> logs[2];
+      for (const int jobs : {1, 8}) {
+        dir.Write("p.xyz", "<<<1>>>fresh<<<");
+        dir.Write("p.html", "<<<1>>>stale");
+        for (const char* old : {"p.hhtml", "a-link.hhtml"}) std::filesystem::remove(dir.File(old));
+        RecordingWindow w;
+        WindowState run(w);
+        run.m_strMacroFile = core.m_strMacroFile;
+        run.m_build.jobs = jobs;
+        run.m_bClearAfter = 0;
+        // Filler entries after them keep the threads busy ahead.
+        std::vector<std::string> entries;
+        for (int i = 0; i < 20; ++i) {
+          entries.push_back(WriteCrLf("z/f" + std::to_string(i) + ".tda", "<<<1>>>f"));
+        }
+        if (list_of_lists) {
+          std::string text = "-" + dir.File("t.twz") + "\nt\n" + dir.File("p.xyz") + "\n" + c.data + "\n";
+          for (const std::string& e : entries) text += e + "\n";
+          run.m_bListOfLists = 1;
+          w.Add({WriteCrLf("member.tls", text)});
+        } else {
+          run.m_strTemplatePath = dir.File("t.twz");
+          entries.push_back(dir.File("p.xyz"));
+          entries.push_back(c.data);
+          w.Add(entries);
+        }
+        run.OnConvert();
+        const std::string page = c.data.substr(0, c.data.size() - 3) + "html";
+        disks[jobs == 1 ? 0 : 1] = Disk();
+        logs[jobs == 1 ? 0 : 1] = w.log;
+        EXPECT_EQ(ScopedTempDir::Read(page), "<h1></h1>\r\n") << c.name << " jobs " << jobs;
+      }
+      EXPECT_EQ(disks[0], disks[1]) << c.name << (list_of_lists ? " in a member list" : "");
+      EXPECT_EQ(logs[0], logs[1]) << c.name << (list_of_lists ? " in a member list" : "");
+    }
+  }
+}
+
 class ChangedOnlyTest : public RunFixture {
  protected:
   void SetUp() override {

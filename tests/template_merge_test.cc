@@ -22,7 +22,7 @@ std::string Merge(const std::string& template_text, const std::string& data_text
 }
 
 TEST(MergeTest, WorkedExampleGivesThePageShown) {
-  const std::string dir = std::string(std::getenv("KARTOWNIK_TEST_DATA")) + "/worked_example/";
+  const std::string dir = std::string(KARTOWNIK_TEST_DATA) + "/worked_example/";
   TextStream t, d;
   ASSERT_TRUE(t.Open(dir + "lamp.twz"));
   ASSERT_TRUE(d.Open(dir + "lamp.tda"));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace kartownik {
@@ -14,7 +15,10 @@ class ScopedTempDir {
  public:
   ScopedTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kartownik-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    // Without its folder a test would write into the root folder: stop it.
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("cannot create a temporary folder: " + pattern);
+    path_ = made;
   }
   ~ScopedTempDir() {
     std::error_code ec;

@@ -1,0 +1,75 @@
+// Loading a list file into the window and saving the window's list.
+#include "core/control_ids.h"
+#include "core/options.h"
+#include "core/texts.h"
+#include "core/window_state.h"
+#include "files/list_file.h"
+
+namespace kartownik {
+
+void WindowState::ClearOptionBoxes() {
+  for (const OptionInfo* option : OptionsInSaveOrder()) window_.SetCheckState(option->box, false);
+  window_.SetCheckState(IDC_SAVE_OPTIONS, false);
+}
+
+void WindowState::TickOptionLine(const std::string& word) {
+  window_.SetCheckState(IDC_SAVE_OPTIONS, true);
+  if (const int box = OptionBoxForWord(word); box != 0) window_.SetCheckState(box, true);
+}
+
+bool WindowState::LoadListFile(const std::string& path) {
+  ListFile list;
+  if (!ReadListFile(path, list)) {
+    window_.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
+    return false;
+  }
+  m_bListOfLists = 0;
+  window_.EnableControl(IDC_TEMPLATE_NAME, true);
+  window_.EnableControl(IDC_LOAD_TEMPLATE, true);
+  ClearOptionBoxes();
+
+  for (const ListHeaderLine& line : list.header) {
+    switch (line.kind) {
+      case ListHeaderLine::Kind::kTemplate:
+        m_strTemplatePath = line.text;
+        if (line.has_name) {
+          window_.SetControlText(IDC_TEMPLATE_NAME, line.name);
+          LoadTemplateDescription();
+        }
+        break;
+      case ListHeaderLine::Kind::kOption:
+        TickOptionLine(line.text);
+        break;
+      case ListHeaderLine::Kind::kListOfLists:
+        m_bListOfLists = 1;
+        window_.EnableControl(IDC_TEMPLATE_NAME, false);
+        window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, texts::kListOfListsDescription);
+        window_.EnableControl(IDC_LOAD_TEMPLATE, false);
+        window_.EnableControl(IDC_CONVERT, true);
+        break;
+    }
+  }
+  for (const std::string& entry : list.entries) window_.AddEntry(entry);
+  window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
+  m_strListFile = path;
+  return true;
+}
+
+bool WindowState::SaveListFile(const std::string& path) {
+  ListFile list;
+  if (m_bTemplateLoaded == 1) {
+    list.header.push_back({ListHeaderLine::Kind::kTemplate, m_strTemplatePath,
+                           window_.ControlText(IDC_TEMPLATE_NAME), true});
+  }
+  if (window_.CheckState(IDC_SAVE_OPTIONS)) {
+    for (const OptionInfo* option : OptionsInSaveOrder()) {
+      if (window_.CheckState(option->box)) {
+        list.header.push_back({ListHeaderLine::Kind::kOption, std::string(option->word), {}, false});
+      }
+    }
+  }
+  for (int i = window_.EntryCount() - 1; i >= 0; --i) list.entries.push_back(window_.EntryText(i));
+  return WriteListFile(path, list);
+}
+
+}  // namespace kartownik

@@ -1,0 +1,26 @@
+#include <windows.h>
+
+#include "platform/file_id.h"
+
+namespace kartownik {
+
+bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size) {
+  if (path.find('\0') != std::string::npos) return false;
+  // No access rights are asked for: the handle only reads the file's
+  // information, so a file that is open elsewhere is identified too.
+  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (!ok) return false;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (size != nullptr) {
+    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
+  return true;
+}
+
+}  // namespace kartownik
