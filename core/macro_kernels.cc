@@ -50,8 +50,8 @@ std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_
   std::size_t p = from;
 #if HWY_TARGET != HWY_SCALAR
   // Blocks of 64 places; the places of a block are written without a branch
-  // for the first four (most blocks of page text hold none or one), so that
-  // the loop does not stumble on every candidate.
+  // for the first four (a block of page text rarely holds more), so that the
+  // loop does not stumble on every candidate.
   if (lanes >= 8) {
     for (; p + 64 <= limit && count + kCandidateSlack <= max_out; p += 64) {
       std::uint8_t bytes[8] = {};
@@ -60,6 +60,7 @@ std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_
       }
       std::uint64_t bits;
       std::memcpy(&bits, bytes, sizeof bits);
+      if (bits == 0) continue;  // most blocks, for a needle of rare bytes
       const auto hits = static_cast<std::size_t>(std::popcount(bits));
       for (std::size_t j = 0; j < 4; ++j) {
         out[count + j] = p + static_cast<std::size_t>(std::countr_zero(bits));
@@ -109,29 +110,32 @@ std::size_t FindCandidatesImpl(const std::uint8_t* text, std::size_t from, std::
   }
 }
 
-void MapBytesImpl(std::uint8_t* HWY_RESTRICT data, std::size_t size, const std::uint8_t* from,
+// Each byte gets the difference to its target added (the from bytes are
+// all different, so at most one difference applies): compares, ands and adds
+// spread over more execution ports than blends do. kCount is the number of
+// bytes when it is small enough for the vectors to stay in registers, 0 for
+// any number up to kMaxMappedBytes.
+template <std::size_t kCount>
+void MapBytesWith(std::uint8_t* HWY_RESTRICT data, std::size_t size, const std::uint8_t* from,
                   const std::uint8_t* to, std::size_t count) {
   const hn::ScalableTag<std::uint8_t> d;
   using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
-  V source[kMaxMappedBytes];
-  V target[kMaxMappedBytes];
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::size_t n = kCount != 0 ? kCount : count;
+  V source[kCount != 0 ? kCount : kMaxMappedBytes];
+  V delta[kCount != 0 ? kCount : kMaxMappedBytes];
+  for (std::size_t i = 0; i < n; ++i) {
     source[i] = hn::Set(d, from[i]);
-    target[i] = hn::Set(d, to[i]);
+    delta[i] = hn::Sub(hn::Set(d, to[i]), source[i]);
   }
-  // Each byte gets the difference to its target added (the from bytes are
-  // all different, so at most one difference applies): compares, ands and
-  // adds spread over more execution ports than blends do.
-  for (std::size_t i = 0; i < count; ++i) target[i] = hn::Sub(target[i], source[i]);
   std::size_t p = 0;
   for (; p + 2 * lanes <= size; p += 2 * lanes) {
     const V v0 = hn::LoadU(d, data + p);
     const V v1 = hn::LoadU(d, data + p + lanes);
     V a0 = hn::Zero(d), a1 = hn::Zero(d);
-    for (std::size_t i = 0; i < count; ++i) {
-      a0 = hn::Add(a0, hn::And(hn::VecFromMask(d, hn::Eq(v0, source[i])), target[i]));
-      a1 = hn::Add(a1, hn::And(hn::VecFromMask(d, hn::Eq(v1, source[i])), target[i]));
+    for (std::size_t i = 0; i < n; ++i) {
+      a0 = hn::Add(a0, hn::And(hn::VecFromMask(d, hn::Eq(v0, source[i])), delta[i]));
+      a1 = hn::Add(a1, hn::And(hn::VecFromMask(d, hn::Eq(v1, source[i])), delta[i]));
     }
     hn::StoreU(hn::Add(v0, a0), d, data + p);
     hn::StoreU(hn::Add(v1, a1), d, data + p + lanes);
@@ -139,16 +143,31 @@ void MapBytesImpl(std::uint8_t* HWY_RESTRICT data, std::size_t size, const std::
   for (; p + lanes <= size; p += lanes) {
     const V v = hn::LoadU(d, data + p);
     V a = hn::Zero(d);
-    for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, hn::And(hn::VecFromMask(d, hn::Eq(v, source[i])), target[i]));
+    for (std::size_t i = 0; i < n; ++i) a = hn::Add(a, hn::And(hn::VecFromMask(d, hn::Eq(v, source[i])), delta[i]));
     hn::StoreU(hn::Add(v, a), d, data + p);
   }
   for (; p < size; ++p) {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       if (data[p] == from[i]) {
         data[p] = to[i];
         break;
       }
     }
+  }
+}
+
+void MapBytesImpl(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+                  const std::uint8_t* to, std::size_t count) {
+  switch (count) {
+    case 1: return MapBytesWith<1>(data, size, from, to, count);
+    case 2: return MapBytesWith<2>(data, size, from, to, count);
+    case 3: return MapBytesWith<3>(data, size, from, to, count);
+    case 4: return MapBytesWith<4>(data, size, from, to, count);
+    case 5: return MapBytesWith<5>(data, size, from, to, count);
+    case 6: return MapBytesWith<6>(data, size, from, to, count);
+    case 7: return MapBytesWith<7>(data, size, from, to, count);
+    case 8: return MapBytesWith<8>(data, size, from, to, count);
+    default: return MapBytesWith<0>(data, size, from, to, count);
   }
 }
 

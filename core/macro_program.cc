@@ -165,9 +165,19 @@ namespace {
 // ApplyMacros makes them, with spare room that is kept from piece to piece.
 void PlainPasses(const MacroCommand* first, const MacroCommand* last, std::string& piece,
                  std::string& spare) {
+  // A byte loop: the piece is a few needles long, too short for memchr.
+  auto find = [&](const std::string& search, std::size_t from) {
+    const std::size_t n = search.size();
+    for (std::size_t p = from; p + n <= piece.size(); ++p) {
+      std::size_t k = 0;
+      while (k < n && piece[p + k] == search[k]) ++k;
+      if (k == n) return p;
+    }
+    return std::string::npos;
+  };
   for (; first != last; ++first) {
     const std::string& search = first->m_strSearch;
-    std::size_t hit = piece.find(search);
+    std::size_t hit = find(search, 0);
     if (hit == std::string::npos) continue;
     spare.clear();
     std::size_t from = 0;
@@ -175,7 +185,7 @@ void PlainPasses(const MacroCommand* first, const MacroCommand* last, std::strin
       spare.append(piece, from, hit - from);
       spare += first->m_strReplacement;
       from = hit + search.size();
-      hit = piece.find(search, from);
+      hit = find(search, from);
     } while (hit != std::string::npos);
     spare.append(piece, from, std::string::npos);
     piece.swap(spare);
