@@ -138,15 +138,22 @@ class PagesAhead {
   }
 
   /// Jobs before k are committed (or discarded): their slots are free.
+  /// Waiting threads are woken together once a quarter of the window is free
+  /// (or every job left fits), not one for every page: a wake-up costs the
+  /// commit loop a system call, and the loop is what the threads wait for.
   void Handled(std::size_t k) {
     if (stopped_) return;
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       handled_ = k;
-      wake = idle_workers_ > 0;
+      if (idle_workers_ > 0) {
+        const std::size_t room = handled_ + window_ - next_job_;
+        const std::size_t left = jobs_.size() - next_job_;
+        wake = room >= std::min(window_ / 4, left);
+      }
     }
-    if (wake) room_.notify_one();
+    if (wake) room_.notify_all();
   }
 
   /// Stops the threads and discards what they prepared.
