@@ -125,9 +125,15 @@ MacroProgram::MacroProgram(const MacroList& macros) {
     } else {
       s.by_second[static_cast<std::uint8_t>(c.m_strSearch[1])] |= bit;
     }
-    s.padded_at.push_back(s.padded.size());
+    Stage::Texts t;
+    t.search_at = s.padded.size();
+    t.search_size = c.m_strSearch.size();
+    s.padded += c.m_strSearch;
+    t.replacement_at = s.padded.size();
+    t.replacement_size = c.m_strReplacement.size();
     s.padded += c.m_strReplacement;
     s.padded.append(32, '\0');
+    s.texts.push_back(t);
     s.end = i + 1;
     s.longest = std::max(s.longest, c.m_strSearch.size());
     bool new_key = true;
@@ -192,14 +198,19 @@ void PlainPasses(const MacroCommand* first, const MacroCommand* last, std::strin
   }
 }
 
-// Copies n bytes in blocks of 32: dst has room for n + 32 bytes, and src may
-// be read up to n + 32 when src_room says so.
-inline void CopyBlocks(char* dst, const char* src, std::size_t n, bool src_room) {
-  if (!src_room) {
-    std::memcpy(dst, src, n);
+// Copies n bytes: dst has room for 128 bytes more, and when src_room says
+// so src may be read up to 128 bytes on. The gaps between replacements are
+// mostly shorter than 128 bytes, so they are copied as four blocks of 32
+// whatever their length, which spares the loop's branches.
+inline void CopyGap(char* dst, const char* src, std::size_t n, bool src_room) {
+  if (n <= 128 && src_room) {
+    std::memcpy(dst, src, 32);
+    std::memcpy(dst + 32, src + 32, 32);
+    std::memcpy(dst + 64, src + 64, 32);
+    std::memcpy(dst + 96, src + 96, 32);
     return;
   }
-  for (std::size_t i = 0; i < n; i += 32) std::memcpy(dst + i, src + i, 32);
+  std::memcpy(dst, src, n);
 }
 
 }  // namespace
@@ -216,7 +227,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   }
   // The filter looks at the places whose every key fits in the page; the
   // last few places are tried one by one.
-  const std::size_t limit = size > max_offset ? size - max_offset : 0;
+  std::size_t limit = size > max_offset ? size - max_offset : 0;
 
   // The new page is written to out through w; it keeps 64 bytes of room
   // past what is written, for the block copies.
@@ -225,13 +236,13 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   char* room_end = nullptr;
   std::size_t copied = 0;  // the page before this is in out
   std::size_t run_start = 0, run_end = 0, run_count = 0;
-  const MacroCommand* run_command = nullptr;
+  std::size_t run_text = 0;  // the command of a run of one occurrence
   std::string piece, spare;
 
   auto reserve = [&](std::size_t n) {
-    if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 64) return;
+    if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 160) return;
     const std::size_t used = w == nullptr ? 0 : static_cast<std::size_t>(w - out.data());
-    const std::size_t want = used + n + 64;
+    const std::size_t want = used + n + 160;
     out.resize(w == nullptr ? std::max(want, size + size / 8 + 256) : std::max(want, 2 * used));
     w = out.data() + used;
     room_end = out.data() + out.size();
@@ -239,17 +250,22 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   auto flush = [&] {
     const std::size_t gap = run_start - copied;
     if (run_count == 1) {
-      const std::size_t r = run_command->m_strReplacement.size();
-      reserve(gap + r);
-      CopyBlocks(w, chars + copied, gap, run_start + 32 <= size);
+      const Stage::Texts& t = stage.texts[run_text];
+      reserve(gap + t.replacement_size);
+      CopyGap(w, chars + copied, gap, copied + 128 <= size);
       w += gap;
-      CopyBlocks(w, stage.padded.data() + stage.padded_at[static_cast<std::size_t>(run_command - first)], r, true);
-      w += r;
+      const char* r = stage.padded.data() + t.replacement_at;
+      if (t.replacement_size <= 32) {
+        std::memcpy(w, r, 32);
+      } else {
+        std::memcpy(w, r, t.replacement_size);
+      }
+      w += t.replacement_size;
     } else {
       piece.assign(chars + run_start, run_end - run_start);
       PlainPasses(first, last, piece, spare);
       reserve(gap + piece.size());
-      CopyBlocks(w, chars + copied, gap, run_start + 32 <= size);
+      CopyGap(w, chars + copied, gap, copied + 128 <= size);
       w += gap;
       std::memcpy(w, piece.data(), piece.size());
       w += piece.size();
@@ -262,12 +278,12 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   auto at = [&](std::size_t p) {
     std::uint64_t maybe = stage.by_first[text[p]] & (stage.single_bytes | stage.by_second[text[p + 1]]);
     while (maybe != 0) {
-      const MacroCommand* c = first + std::countr_zero(maybe);
+      const auto e = static_cast<std::size_t>(std::countr_zero(maybe));
       maybe &= maybe - 1;
-      const std::string& s = c->m_strSearch;
-      const std::size_t n = s.size();
+      const Stage::Texts& t = stage.texts[e];
+      const std::size_t n = t.search_size;
       if (n > size - p) continue;
-      const auto* needle = reinterpret_cast<const std::uint8_t*>(s.data());
+      const auto* needle = reinterpret_cast<const std::uint8_t*>(stage.padded.data() + t.search_at);
       if (text[p + n - 1] != needle[n - 1]) continue;
       if (n > 16) {
         if (std::memcmp(text + p, needle, n) != 0) continue;
@@ -284,13 +300,25 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
         run_start = p;
         run_end = p + n;
         run_count = 1;
-        run_command = c;
+        run_text = e;
       }
     }
   };
 
   std::size_t candidates[512];
   std::size_t from = 0;
+  if (stage.key_count == 1 && max_offset == 0) {
+    // Needles of one byte: memchr is the fastest scan for it.
+    const auto key = static_cast<unsigned char>(stage.keys[0].first);
+    while (from < size) {
+      const void* hit = std::memchr(chars + from, key, size - from);
+      if (hit == nullptr) break;
+      const auto p = static_cast<std::size_t>(static_cast<const char*>(hit) - chars);
+      at(p);
+      from = p + 1;
+    }
+    from = limit = size;
+  }
   while (from < limit) {
     std::size_t next = from;
     const std::size_t count = kernels::FindCandidates(text, from, limit, stage.keys.data(),

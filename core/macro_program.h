@@ -63,10 +63,14 @@ class MacroProgram {
     std::array<std::uint64_t, 256> by_first{};
     std::array<std::uint64_t, 256> by_second{};
     std::uint64_t single_bytes = 0;  ///< the commands with one-byte needles
-    // The replacements one after another, each followed by 32 spare bytes,
-    // so that a short one is copied as one block: where each begins.
+    // The needles and replacements one after another, each followed by 32
+    // spare bytes, so that a short replacement is copied as one block; where
+    // each command's are, by its place in the scan.
+    struct Texts {
+      std::size_t search_at, search_size, replacement_at, replacement_size;
+    };
     std::string padded;
-    std::vector<std::size_t> padded_at;
+    std::vector<Texts> texts;
   };
 
   void RunScan(const Stage& stage, std::string& page, std::string& scratch) const;
