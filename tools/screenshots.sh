@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Takes PNG screenshots of the desktop program under Xvfb: the main window
-# (main.png), the window after More (more.png), the settings dialog
-# (settings.png) and the About box (about.png), into the folder given.
-# Usage: tools/screenshots.sh FOLDER   (builds first when the program is missing)
+# Takes PNG screenshots of the desktop program under Xvfb, into the folder
+# given: the main window with a list and a template (main.png), the window
+# after More (more.png), the window in the middle of a conversion (run.png),
+# the settings dialog (settings.png) and the About box (about.png). The
+# pictures in the README are made so: tools/screenshots.sh docs/screenshots
+# Usage: tools/screenshots.sh FOLDER   (builds first when the test host is missing)
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 FOLDER" >&2; exit 2; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KARTOWNIK_BUILD_DIR:-$top/build}
-program=$build/ui/kartownik
+program=$build/tests/ui/kartownik-testhost
 [ -x "$program" ] || "$top/tools/build.sh"
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 # A settings folder of its own, so that the pictures show the defaults and
-# the user's settings stay untouched; no activation file is written either.
+# the user's settings stay untouched.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-KARTOWNIK_ETC=$scratch/etc XDG_DATA_HOME=$scratch/data KARTOWNIK_SCREENSHOT_DIR=$out \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$program"
-ls "$out"/main.png "$out"/more.png "$out"/settings.png "$out"/about.png >/dev/null
+mkdir -m 700 "$scratch/runtime"
+KARTOWNIK_ETC=$scratch/etc XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime \
+  KARTOWNIK_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1024x768x24" "$program"
+for shot in main more run settings about; do
+  [ -s "$out/$shot.png" ] || { echo "$0: $shot.png missing" >&2; exit 1; }
+done
 echo "Screenshots in $out"

@@ -1,22 +1,36 @@
 #include "ui/file_list.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui/shown_text.h"
 
 namespace kartownik {
 namespace {
 
-// Draws an entry as selected when the model says so; the view itself keeps
-// no selection.
-class SelectionDelegate : public QStyledItemDelegate {
+// Draws an entry as selected when the model says so (the view itself keeps
+// no selection), and a long path shortened so that its file name shows.
+// Rows are as wide as the list: a long entry widens no row.
+class EntryDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
- protected:
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    Shorten(&shown);
+    Style(shown)->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+  }
+
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.data(FileListModel::kSelectedRole).toBool()) {
@@ -24,6 +38,23 @@ class SelectionDelegate : public QStyledItemDelegate {
     } else {
       option->state &= ~QStyle::State_Selected;
     }
+  }
+
+  /// Fits the text of a row's option into the row.
+  void Shorten(QStyleOptionViewItem* option) const {
+    QStyle* style = Style(*option);
+    // The style keeps this margin either side of the text.
+    const int margin =
+        style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    const int room =
+        style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget).width() -
+        2 * margin;
+    option->text = ShownPath(option->text, option->fontMetrics, room);
+  }
+
+ private:
+  static QStyle* Style(const QStyleOptionViewItem& option) {
+    return option.widget != nullptr ? option.widget->style() : QApplication::style();
   }
 };
 
@@ -33,6 +64,22 @@ constexpr std::size_t kRowByRowRemovals = 32;
 
 }  // namespace
 
+QString ShownPath(const QString& path, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(path) <= width) return path;
+  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+  if (cut >= 0) {
+    const QString folder = path.left(cut + 1);
+    const QString name = path.mid(cut + 1);
+    const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    // Joined texts may run a pixel or two wider than their parts.
+    for (int room = width - metrics.horizontalAdvance(name); room >= ellipsis; room -= 2) {
+      QString shown = metrics.elidedText(folder, Qt::ElideMiddle, room) + name;
+      if (metrics.horizontalAdvance(shown) <= width) return shown;
+    }
+  }
+  return metrics.elidedText(path, Qt::ElideMiddle, width);
+}
+
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
@@ -41,7 +88,8 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !m_entries.Valid(index.row())) return {};
-  if (role == Qt::DisplayRole) return PathText(m_entries.Text(index.row()));
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    return PathText(m_entries.Text(index.row()));
   if (role == kSelectedRole) return m_entries.Selected(index.row());
   return {};
 }
@@ -134,7 +182,21 @@ FileListView::FileListView(QWidget* parent) : QListView(parent) {
   setUniformItemSizes(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setItemDelegate(new SelectionDelegate(this));
+  setTextElideMode(Qt::ElideMiddle);
+  setItemDelegate(new EntryDelegate(this));
+}
+
+QString FileListView::ShownText(int row) const {
+  const QModelIndex index = model() != nullptr ? model()->index(row, 0) : QModelIndex();
+  if (!index.isValid()) return {};
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  const auto* delegate = dynamic_cast<const EntryDelegate*>(itemDelegate());
+  if (delegate == nullptr) return index.data().toString();
+  delegate->initStyleOption(&option, index);
+  delegate->Shorten(&option);
+  return option.text;
 }
 
 void FileListView::SetEntries(FileListModel* model) {

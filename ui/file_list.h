@@ -5,6 +5,7 @@
 #define KARTOWNIK_UI_FILE_LIST_H_
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <QListView>
 #include <string>
 #include <vector>
@@ -13,7 +14,13 @@
 
 namespace kartownik {
 
-/// The entries of the file list, sorted ignoring letter case.
+/// A path as a row width pixels wide shows it: whole when it fits, else
+/// shortened in the folders so that the file name stays whole, and only a
+/// name too long for the row itself is shortened in its middle.
+QString ShownPath(const QString& path, const QFontMetrics& metrics, int width);
+
+/// The entries of the file list, sorted ignoring letter case. Each row shows
+/// its whole entry as its tool tip.
 ///
 /// Adding is batched: a run of adds is bracketed by one model reset, which
 /// ends at the next other operation (or when control returns to the event
@@ -63,6 +70,11 @@ class FileListView : public QListView {
  public:
   explicit FileListView(QWidget* parent = nullptr);
   void SetEntries(FileListModel* model);
+  /// The text that row shows now (ShownPath of its entry for the row's width).
+  QString ShownText(int row) const;
+  /// Lays the rows out now rather than at the next turn of the event loop,
+  /// so that a repaint in the middle of a long operation shows them.
+  void LayOutNow() { executeDelayedItemsLayout(); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -4,13 +4,21 @@
 #define KARTOWNIK_UI_KARTOWNIK_APP_H_
 
 #include <QStringList>
+#include <functional>
 
 namespace kartownik {
 
+class AutomationServer;
 class CKartownikDlg;
 
 class CKartownikApp {
  public:
+  /// Runs once the main window and the automation server exist, just before
+  /// the window opens: a host program (the tests' one) adds its own objects
+  /// there. automated tells whether the program serves the automation object.
+  using StartHook =
+      std::function<void(CKartownikDlg& window, AutomationServer& server, bool automated)>;
+
   /// arguments as the program was started with, the program first.
   explicit CKartownikApp(QStringList arguments);
 
@@ -18,7 +26,7 @@ class CKartownikApp {
   /// activation file, an automation start serves the automation object; then
   /// the main window runs until it ends. Returns false, always: the program
   /// ends when it returns.
-  bool InitInstance();
+  bool InitInstance(const StartHook& on_start = {});
 
   CKartownikDlg* m_pMainWnd = nullptr;  ///< the main window while it runs
 

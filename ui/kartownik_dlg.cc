@@ -24,6 +24,7 @@
 #include "res/ui_texts.h"
 #include "ui/about_dlg.h"
 #include "ui/automation.h"
+#include "ui/classic_style.h"
 #include "ui/dialog_units.h"
 #include "ui/file_list.h"
 #include "ui/settings_dlg.h"
@@ -55,6 +56,7 @@ CKartownikDlg::CKartownikDlg(UserDialogs* dialogs, QWidget* parent)
   setWindowTitle(Qs(texts::kTitle));
   setFont(DialogFont());
   CreateControls();
+  UseClassicStyle(this);
   setFixedSize(kClientWidth, kClientHeight);
 }
 
@@ -230,8 +232,11 @@ void CKartownikDlg::ArrangeControls() {
   Place(IDC_OPT_ISO1, 7, 384, 310, 20);
   Place(IDC_OPT_EMAIL, 7, 406, 310, 20);
   Place(IDC_OPT_NBSP, 7, 428, 310, 20);
-  Place(IDC_OPT_REPLACE_FILE, 317, 428, 170, 20);
-  Place(IDC_REPLACE_FILE, 487, 428, 140, 20);
+  // The label of 1034 is read whole: where this font needs more than its
+  // 170 pixels, the box 1035 beside it gives them up, keeping its right edge.
+  const int replace_width = std::max(170, Control(IDC_OPT_REPLACE_FILE)->sizeHint().width());
+  Place(IDC_OPT_REPLACE_FILE, 317, 428, replace_width, 20);
+  Place(IDC_REPLACE_FILE, 317 + replace_width, 428, 310 - replace_width, 20);
   Place(IDC_RESERVED1, 317, 340, 310, 20);
   Place(IDC_RESERVED3, 317, 362, 310, 20);
   Place(IDC_RESERVED2, 317, 384, 310, 20);
@@ -427,6 +432,9 @@ void CKartownikDlg::KeepPainted(bool force) {
   if (!m_bConverting) return;
   if (!force && m_lastPaint.isValid() && m_lastPaint.elapsed() < kPaintIntervalMs) return;
   m_entries->Settle();
+  // The list lays its rows out from a zero-length timer, which a repaint
+  // from here would run only after painting: it would paint no rows.
+  m_pFileList->LayOutNow();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   m_lastPaint.start();
 }

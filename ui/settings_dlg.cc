@@ -9,6 +9,7 @@
 #include "core/texts.h"
 #include "files/settings_file.h"
 #include "res/ui_texts.h"
+#include "ui/classic_style.h"
 #include "ui/dialog_units.h"
 #include "ui/shown_text.h"
 
@@ -79,6 +80,7 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   radio(IDC_LIST_CLEAR, ui_texts::kListClear, 10, 55, 102, 10, true);
   radio(IDC_LIST_KEEP, ui_texts::kListKeep, 10, 65, 102, 10, true);
 
+  UseClassicStyle(this);
   setFixedSize(du.X(222), du.Y(175));
 }
 

@@ -1,7 +1,8 @@
 // The program as an automation server on a private session bus (run under
 // dbus-run-session): a client's call attaches it, closing the window then
-// only hides it, and the client's leaving ends it. The program is found
-// through KARTOWNIK_PROGRAM; it is driven through its test control object.
+// only hides it, and the client's leaving ends it. The program, as the test
+// host runs it, is found through KARTOWNIK_PROGRAM; it is driven through the
+// host's test control object.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>

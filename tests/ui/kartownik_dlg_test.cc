@@ -18,9 +18,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -29,6 +32,7 @@
 #include "tests/ui/scripted_dialogs.h"
 #include "ui/about_dlg.h"
 #include "ui/automation.h"
+#include "ui/dialog_units.h"
 #include "ui/file_list.h"
 #include "ui/kartownik_dlg.h"
 #include "ui/settings_dlg.h"
@@ -177,7 +181,13 @@ class WindowTest : public QObject {
     OpenWindow();
     QWidget* control = W().Control(id);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
+    if (id == IDC_OPT_REPLACE_FILE || id == IDC_REPLACE_FILE) {
+      // Their shared edge follows the label's width: replaceLabelReadable.
+      QCOMPARE(control->y(), place.y());
+      QCOMPARE(control->height(), place.height());
+    } else {
+      QCOMPARE(control->geometry(), place);
+    }
     QCOMPARE(control->isEnabled(), enabled);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
       QCOMPARE(button->text(), label);
@@ -194,6 +204,19 @@ class WindowTest : public QObject {
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       QCOMPARE(combo->count(), 0);
     }
+  }
+
+  // The label of 1034 is not cut: the box beside it starts where the label
+  // ends and keeps its right edge; the pair keeps its rectangle's ends.
+  void replaceLabelReadable() {
+    OpenWindow();
+    QWidget* option = W().Control(IDC_OPT_REPLACE_FILE);
+    QWidget* box = W().Control(IDC_REPLACE_FILE);
+    QCOMPARE(option->pos(), QPoint(317, 428));
+    QVERIFY(option->width() >= 170);
+    QVERIFY(option->width() >= option->sizeHint().width());
+    QCOMPARE(box->x(), option->geometry().right() + 1);
+    QCOMPARE(box->geometry().right(), 487 + 140 - 1);
   }
 
   void initialWindow() {
@@ -398,6 +421,53 @@ class WindowTest : public QObject {
     QCOMPARE(Shown(), QStringList());
   }
 
+  // A path too long for the list: its row is no wider than the list and
+  // shows the file name, the tool tip shows the whole path, and the entry
+  // keeps its text.
+  void longPathShowsItsName() {
+    QString folder = m_dir->path();
+    while (folder.size() < 300) folder += U("/katalog-o-długiej-nazwie");
+    const QString path = folder + U("/strona-główna.tda");
+    OpenWindow();
+    AddFiles({path, Path("a.tda")});
+    QCOMPARE(Shown(), (QStringList{Path("a.tda"), path}));
+    QCOMPARE(W().EntryText(1), path.toStdString());
+
+    FileListView& view = W().FileList();
+    const QRect row = view.visualRect(view.model()->index(1, 0));
+    QCOMPARE(row.width(), view.viewport()->width());
+    QCOMPARE(view.ShownText(0), Path("a.tda"));
+    const QString shown = view.ShownText(1);
+    QVERIFY2(shown.endsWith(U("/strona-główna.tda")) && shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(view.fontMetrics().horizontalAdvance(shown) < row.width());
+
+    QHelpEvent help(QEvent::ToolTip, row.center(), view.viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(view.viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), path);
+    QToolTip::hideText();
+  }
+
+  void shownPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("ending");  // what must show whole
+    QTest::newRow("fits") << U("/dom/jan/a.tda") << 400 << U("/dom/jan/a.tda");
+    QTest::newRow("long folders") << U("/dom/jan/") + QString(60, u'k') + U("/strona.tda") << 150 << U("/strona.tda");
+    QTest::newRow("Windows folders") << U("C:\\dane\\") + QString(60, u'k') + U("\\strona.tda") << 150 << U("\\strona.tda");
+    QTest::newRow("long name") << U("/dom/") + QString(60, u'n') + U(".tda") << 150 << U(".tda");
+    QTest::newRow("no folder") << QString(60, u'n') + U(".tda") << 150 << U(".tda");
+  }
+  void shownPath() {
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, ending);
+    const QFontMetrics metrics(DialogFont());
+    const QString shown = ShownPath(path, metrics, width);
+    QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+    QVERIFY(metrics.horizontalAdvance(shown) <= width);
+    QCOMPARE(shown == path, metrics.horizontalAdvance(path) <= width);
+  }
+
   void convertWritesPages() {
     const QString tpl = Write("t.twz", "Opis: strona\r\n<p><<<1>>></p>\r\n");
     const QString a = Write("a.tda", "<<<1>>>Alfa");
@@ -472,6 +542,101 @@ class WindowTest : public QObject {
     W().SetProgressPos(IDC_LIST_PROGRESS, 0);
     QVERIFY(Bar(IDC_LIST_PROGRESS)->maximum() > Bar(IDC_LIST_PROGRESS)->minimum());
     QCOMPARE(Bar(IDC_LIST_PROGRESS)->value(), 0);
+  }
+
+  // A disabled bar draws its fill as an enabled one does, in the highlight
+  // colour, not greyed.
+  void progressFillWhenDisabled() {
+    OpenWindow();
+    QProgressBar* bar = Bar(IDC_FILE_PROGRESS);
+    QVERIFY(!bar->isEnabled());
+    W().SetProgressRange(IDC_FILE_PROGRESS, 10);
+    W().SetProgressPos(IDC_FILE_PROGRESS, 0);
+    const QImage empty = bar->grab().toImage();
+    W().SetProgressPos(IDC_FILE_PROGRESS, 10);
+    const QImage full = bar->grab().toImage();
+    bar->setEnabled(true);
+    const QImage enabled = bar->grab().toImage();
+    QCOMPARE(full, enabled);
+    const QPoint middle = full.rect().center();
+    QVERIFY(full.pixelColor(middle) != empty.pixelColor(middle));
+    const QColor highlight = bar->palette().color(QPalette::Active, QPalette::Highlight);
+    QVERIFY2(qAbs(full.pixelColor(middle).hsvHue() - highlight.hsvHue()) < 20,
+             qPrintable(full.pixelColor(middle).name() + U(" is no shade of ") + highlight.name()));
+  }
+
+  // While a run removes the converted entries, the list's repaints show the
+  // entries that remain, from the top, fewer each time. Each message keeps
+  // the run waiting longer than the repaint interval, so that the next
+  // removal repaints.
+  void listShownDuringRun() {
+    const QString tpl = Write("t.twz", "Opis: strona\r\n<p><<<1>>></p>\r\n");
+    QStringList data;
+    for (int i = 0; i < 120; ++i) {
+      const QString name = QStringLiteral("d%1.tda").arg(i, 3, 10, QLatin1Char('0'));
+      data << (i % 30 == 15 ? Path(name) : Write(name, "<<<1>>>x"));  // 4 missing
+    }
+    OpenWindow();
+    LoadTemplate(tpl);
+    AddFiles(data);
+    QListView& view = W().FileList();
+    QCOMPARE(view.model()->rowCount(), 120);
+
+    // Every paint of the list during the run: the rows it held and the rows
+    // its delegate drew.
+    struct Paint {
+      int rows = 0;
+      QList<int> drawn;
+    };
+    QList<Paint> paints;
+    struct Watch : QObject {
+      CKartownikDlg* window;
+      QList<Paint>* paints;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && window->Converting()) {
+          paints->append(Paint{window->FileList().model()->rowCount(), {}});
+        }
+        return false;
+      }
+    } watch;
+    watch.window = &W();
+    watch.paints = &paints;
+    view.viewport()->installEventFilter(&watch);
+    struct Recorder : QStyledItemDelegate {
+      QAbstractItemDelegate* shown = nullptr;
+      QList<Paint>* paints = nullptr;
+      void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        if (!paints->isEmpty()) paints->last().drawn << i.row();
+        shown->paint(p, o, i);
+      }
+      QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        return shown->sizeHint(o, i);
+      }
+    } recorder;
+    recorder.shown = view.itemDelegate();
+    recorder.paints = &paints;
+    view.setItemDelegate(&recorder);
+    m_dialogs->on_message = [] { QTest::qSleep(60); };
+
+    Click(IDC_CONVERT);
+    view.setItemDelegate(recorder.shown);
+    view.viewport()->removeEventFilter(&watch);
+    QCOMPARE(m_dialogs->messages.size(), 4);
+    QCOMPARE(view.model()->rowCount(), 0);
+
+    QList<int> shown_rows;
+    for (const Paint& paint : paints) {
+      if (paint.rows == 0) continue;
+      QVERIFY2(!paint.drawn.isEmpty(), qPrintable(QStringLiteral("a paint with %1 entries drew none").arg(paint.rows)));
+      QCOMPARE(paint.drawn.front(), 0);
+      QVERIFY(paint.drawn.back() < paint.rows);
+      shown_rows << paint.rows;
+    }
+    QVERIFY(std::is_sorted(shown_rows.rbegin(), shown_rows.rend()));
+    // One paint after each message at least, each with fewer entries.
+    shown_rows.removeAll(120);
+    shown_rows.erase(std::unique(shown_rows.begin(), shown_rows.end()), shown_rows.end());
+    QVERIFY2(shown_rows.size() >= 4, qPrintable(QStringLiteral("%1 paints with fewer entries").arg(shown_rows.size())));
   }
 
   void saveList() {

@@ -1,4 +1,4 @@
-#include "ui/test_control.h"
+#include "tests/ui/test_control.h"
 
 #include <QMetaObject>
 
@@ -7,11 +7,11 @@
 
 namespace kartownik {
 
-TestControl::TestControl(CKartownikDlg* main_window, const AutomationServer* server)
-    : m_main(main_window), m_server(server) {}
+TestControl::TestControl(CKartownikDlg* main_window, AutomationServer* server)
+    : QObject(server), m_main(main_window), m_server(server) {}
 
-void TestControl::ExportIfWanted(QDBusConnection connection) {
-  if (qEnvironmentVariableIsEmpty("KARTOWNIK_TEST_CONTROL") || !connection.isConnected()) return;
+void TestControl::Export(QDBusConnection connection) {
+  if (!connection.isConnected()) return;
   connection.registerObject(QStringLiteral("/Kartownik/Test"), this,
                             QDBusConnection::ExportScriptableSlots);
   connection.registerService(QStringLiteral("Kartownik.Test"));
