@@ -167,13 +167,16 @@ void MacroProgram::Apply(std::string& page, std::string& scratch) const {
 
 namespace {
 
-// The plain passes of commands [first, last) over a short piece of page, as
-// ApplyMacros makes them, with spare room that is kept from piece to piece.
-void PlainPasses(const MacroCommand* first, const MacroCommand* last, std::string& piece,
+// The plain passes of the commands of a scan whose bits are in commands over
+// a short piece of page, as ApplyMacros makes them, with spare room that is
+// kept from piece to piece. A command of the scan that has no occurrence in
+// the piece as the scan found it gets none from the commands before it
+// either (that is what lets them share the scan), so only the others run.
+void PlainPasses(const MacroCommand* first, std::uint64_t commands, std::string& piece,
                  std::string& spare) {
-  // A byte loop: the piece is a few needles long, too short for memchr.
-  auto find = [&](const std::string& search, std::size_t from) {
-    const std::size_t n = search.size();
+  // Byte loops: the piece is a few needles long, too short for the library's
+  // calls to pay.
+  auto find = [&](const char* search, std::size_t n, std::size_t from) {
     for (std::size_t p = from; p + n <= piece.size(); ++p) {
       std::size_t k = 0;
       while (k < n && piece[p + k] == search[k]) ++k;
@@ -181,19 +184,20 @@ void PlainPasses(const MacroCommand* first, const MacroCommand* last, std::strin
     }
     return std::string::npos;
   };
-  for (; first != last; ++first) {
-    const std::string& search = first->m_strSearch;
-    std::size_t hit = find(search, 0);
+  for (; commands != 0; commands &= commands - 1) {
+    const MacroCommand& c = first[std::countr_zero(commands)];
+    const char* search = c.m_strSearch.data();
+    const std::size_t n = c.m_strSearch.size();
+    std::size_t hit = find(search, n, 0);
     if (hit == std::string::npos) continue;
-    spare.clear();
-    std::size_t from = 0;
+    spare.assign(piece, 0, hit);
     do {
-      spare.append(piece, from, hit - from);
-      spare += first->m_strReplacement;
-      from = hit + search.size();
-      hit = find(search, from);
+      spare += c.m_strReplacement;
+      std::size_t next = find(search, n, hit + n);
+      const std::size_t end = next == std::string::npos ? piece.size() : next;
+      for (std::size_t p = hit + n; p < end; ++p) spare += piece[p];
+      hit = next;
     } while (hit != std::string::npos);
-    spare.append(piece, from, std::string::npos);
     piece.swap(spare);
   }
 }
@@ -220,7 +224,6 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   const auto* text = reinterpret_cast<const std::uint8_t*>(page.data());
   const char* chars = page.data();
   const MacroCommand* first = commands_.data() + stage.begin;
-  const MacroCommand* last = commands_.data() + stage.end;
   std::size_t max_offset = 0;
   for (std::size_t k = 0; k < stage.key_count; ++k) {
     max_offset = std::max(max_offset, stage.keys[k].last_offset);
@@ -237,6 +240,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   std::size_t copied = 0;  // the page before this is in out
   std::size_t run_start = 0, run_end = 0, run_count = 0;
   std::size_t run_text = 0;  // the command of a run of one occurrence
+  std::uint64_t run_commands = 0;  // the commands with occurrences in the run
   std::string piece, spare;
 
   auto reserve = [&](std::size_t n) {
@@ -263,7 +267,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       w += t.replacement_size;
     } else {
       piece.assign(chars + run_start, run_end - run_start);
-      PlainPasses(first, last, piece, spare);
+      PlainPasses(first, run_commands, piece, spare);
       reserve(gap + piece.size());
       CopyGap(w, chars + copied, gap, copied + 128 <= size);
       w += gap;
@@ -295,12 +299,14 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       if (run_count > 0 && p < run_end) {
         run_end = std::max(run_end, p + n);
         ++run_count;
+        run_commands |= std::uint64_t{1} << e;
       } else {
         if (run_count > 0) flush();
         run_start = p;
         run_end = p + n;
         run_count = 1;
         run_text = e;
+        run_commands = std::uint64_t{1} << e;
       }
     }
   };
