@@ -29,6 +29,9 @@
 #   --drop-caches   drop the page cache before every timed run (root only):
 #                   the disk figures then include reading the files from the device
 #   --keep          keep the generated sites
+#   --shm-dir DIR   the site on the memory file system (default
+#                   /dev/shm/kartownik-bench-site; give another when several
+#                   runs share the machine)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +43,7 @@ growth=0
 memory=1
 drop=0
 keep=0
+shm_dir=/dev/shm/kartownik-bench-site
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
@@ -50,6 +54,7 @@ while [ $# -gt 0 ]; do
     --disk-only) memory=0; shift ;;
     --drop-caches) drop=1; shift ;;
     --keep) keep=1; shift ;;
+    --shm-dir) shm_dir=$2; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 64 ;;
   esac
@@ -198,7 +203,7 @@ places+=("$disk")
 shm=""
 if [ "$memory" = 1 ]; then
   if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
-    shm=/dev/shm/kartownik-bench-site
+    shm=$shm_dir
     places+=("$shm")
   else
     echo "no memory file system at /dev/shm: disk only" >&2

@@ -28,9 +28,28 @@ HWY_INLINE auto KeyHits(D d, const std::uint8_t* HWY_RESTRICT at, const V* first
   return hit;
 }
 
+// Maps one vector of bytes in place (see MapBytesWith).
+template <class D, class V>
+HWY_INLINE void MapVector(D d, std::uint8_t* HWY_RESTRICT at, const V* source, const V* delta,
+                          std::size_t count) {
+  const V v = hn::LoadU(d, at);
+  V a = hn::Zero(d);
+  for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, hn::And(hn::VecFromMask(d, hn::Eq(v, source[i])), delta[i]));
+  hn::StoreU(hn::Add(v, a), d, at);
+}
+
+inline void MapByte(std::uint8_t& b, const ByteMap& map) {
+  for (std::size_t i = 0; i < map.count; ++i) {
+    if (b == map.from[i]) {
+      b = map.to[i];
+      return;
+    }
+  }
+}
+
 template <std::size_t kKeys>
-std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_t from,
-                               std::size_t limit, const FilterKey* keys,
+std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from,
+                               std::size_t limit, const FilterKey* keys, const ByteMap& map,
                                std::size_t* HWY_RESTRICT out, std::size_t max_out,
                                std::size_t& next) {
   // At most 64 lanes, so that the places of a block of 64 bytes fit in one
@@ -46,6 +65,12 @@ std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_
     last[k] = hn::Set(d, keys[k].last);
     offset[k] = keys[k].last_offset;
   }
+  V source[kMaxMappedBytes];
+  V delta[kMaxMappedBytes];
+  for (std::size_t i = 0; i < map.count; ++i) {
+    source[i] = hn::Set(d, map.from[i]);
+    delta[i] = hn::Sub(hn::Set(d, map.to[i]), source[i]);
+  }
   std::size_t count = 0;
   std::size_t p = from;
 #if HWY_TARGET != HWY_SCALAR
@@ -57,6 +82,9 @@ std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_
       std::uint8_t bytes[8] = {};
       for (std::size_t v = 0; v < 64; v += lanes) {
         hn::StoreMaskBits(d, KeyHits<kKeys>(d, text + p + v, first, last, offset), bytes + v / 8);
+      }
+      if (map.count != 0) {
+        for (std::size_t v = 0; v < 64; v += lanes) MapVector(d, text + p + v, source, delta, map.count);
       }
       std::uint64_t bits;
       std::memcpy(&bits, bytes, sizeof bits);
@@ -76,6 +104,7 @@ std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_
 #endif
   for (; p + lanes <= limit && count + kCandidateSlack <= max_out; p += lanes) {
     const auto hit = KeyHits<kKeys>(d, text + p, first, last, offset);
+    if (map.count != 0) MapVector(d, text + p, source, delta, map.count);
     if (hn::AllFalse(d, hit)) continue;
     std::uint8_t bytes[8] = {};
     hn::StoreMaskBits(d, hit, bytes);
@@ -94,19 +123,20 @@ std::size_t FindCandidatesWith(const std::uint8_t* HWY_RESTRICT text, std::size_
         break;
       }
     }
+    MapByte(text[p], map);
   }
   next = p;
   return count;
 }
 
-std::size_t FindCandidatesImpl(const std::uint8_t* text, std::size_t from, std::size_t limit,
-                               const FilterKey* keys, std::size_t key_count, std::size_t* out,
-                               std::size_t max_out, std::size_t& next) {
+std::size_t FindCandidatesImpl(std::uint8_t* text, std::size_t from, std::size_t limit,
+                               const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                               std::size_t* out, std::size_t max_out, std::size_t& next) {
   switch (key_count) {
-    case 1: return FindCandidatesWith<1>(text, from, limit, keys, out, max_out, next);
-    case 2: return FindCandidatesWith<2>(text, from, limit, keys, out, max_out, next);
-    case 3: return FindCandidatesWith<3>(text, from, limit, keys, out, max_out, next);
-    default: return FindCandidatesWith<4>(text, from, limit, keys, out, max_out, next);
+    case 1: return FindCandidatesWith<1>(text, from, limit, keys, map, out, max_out, next);
+    case 2: return FindCandidatesWith<2>(text, from, limit, keys, map, out, max_out, next);
+    case 3: return FindCandidatesWith<3>(text, from, limit, keys, map, out, max_out, next);
+    default: return FindCandidatesWith<4>(text, from, limit, keys, map, out, max_out, next);
   }
 }
 
@@ -181,15 +211,22 @@ HWY_AFTER_NAMESPACE();
 #if !defined(KARTOWNIK_HAVE_HWY) || HWY_ONCE
 namespace kartownik::kernels {
 
-std::size_t PortableFindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
-                                   const FilterKey* keys, std::size_t key_count, std::size_t* out,
-                                   std::size_t max_out, std::size_t& next) {
+std::size_t PortableFindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                                   const FilterKey* keys, std::size_t key_count,
+                                   const ByteMap& map, std::size_t* out, std::size_t max_out,
+                                   std::size_t& next) {
   std::size_t count = 0;
   std::size_t p = from;
   for (; p < limit && count + kCandidateSlack <= max_out; ++p) {
     for (std::size_t k = 0; k < key_count; ++k) {
       if (text[p] == keys[k].first && text[p + keys[k].last_offset] == keys[k].last) {
         out[count++] = p;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < map.count; ++i) {
+      if (text[p] == map.from[i]) {
+        text[p] = map.to[i];
         break;
       }
     }
@@ -211,11 +248,11 @@ HWY_EXPORT(FindCandidatesImpl);
 HWY_EXPORT(MapBytesImpl);
 HWY_EXPORT(TargetNameImpl);
 
-std::size_t FindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
-                           const FilterKey* keys, std::size_t key_count, std::size_t* out,
-                           std::size_t max_out, std::size_t& next) {
-  return HWY_DYNAMIC_DISPATCH(FindCandidatesImpl)(text, from, limit, keys, key_count, out, max_out,
-                                                  next);
+std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                           std::size_t* out, std::size_t max_out, std::size_t& next) {
+  return HWY_DYNAMIC_DISPATCH(FindCandidatesImpl)(text, from, limit, keys, key_count, map, out,
+                                                  max_out, next);
 }
 
 void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
@@ -225,10 +262,10 @@ void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
 
 const char* KernelTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }
 #else
-std::size_t FindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
-                           const FilterKey* keys, std::size_t key_count, std::size_t* out,
-                           std::size_t max_out, std::size_t& next) {
-  return PortableFindCandidates(text, from, limit, keys, key_count, out, max_out, next);
+std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                           std::size_t* out, std::size_t max_out, std::size_t& next) {
+  return PortableFindCandidates(text, from, limit, keys, key_count, map, out, max_out, next);
 }
 
 void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,

@@ -25,15 +25,25 @@ struct FilterKey {
 /// The most keys one search takes.
 constexpr std::size_t kMaxKeys = 4;
 
+/// Bytes to replace while the text is searched: from[i] becomes to[i] (the
+/// from bytes are all different; count at most kMaxMappedBytes, 0 for none).
+struct ByteMap {
+  const std::uint8_t* from = nullptr;
+  const std::uint8_t* to = nullptr;
+  std::size_t count = 0;
+};
+
 /// Writes to out, in increasing order, the places p with from <= p < limit at
 /// which any of the keys matches, and stops early when fewer than
 /// kCandidateSlack slots of max_out are left. Returns the number written and
 /// sets next to the first place not yet looked at. The caller guarantees
 /// limit + last_offset <= the text's size for every key; key_count is 1 to
-/// kMaxKeys.
-std::size_t FindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
-                           const FilterKey* keys, std::size_t key_count, std::size_t* out,
-                           std::size_t max_out, std::size_t& next);
+/// kMaxKeys. The bytes [from, next) are mapped through map on the way; the
+/// keys must hold no byte the map changes or makes, so that it does not
+/// matter whether they are compared before or after.
+std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                           std::size_t* out, std::size_t max_out, std::size_t& next);
 
 /// Room FindCandidates keeps free at the end of out: one vector's places.
 constexpr std::size_t kCandidateSlack = 64;
@@ -47,9 +57,10 @@ void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
 constexpr std::size_t kMaxMappedBytes = 32;
 
 /// The portable forms of the two loops, one byte at a time.
-std::size_t PortableFindCandidates(const std::uint8_t* text, std::size_t from, std::size_t limit,
-                                   const FilterKey* keys, std::size_t key_count, std::size_t* out,
-                                   std::size_t max_out, std::size_t& next);
+std::size_t PortableFindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                                   const FilterKey* keys, std::size_t key_count,
+                                   const ByteMap& map, std::size_t* out, std::size_t max_out,
+                                   std::size_t& next);
 void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
                       const std::uint8_t* to, std::size_t count);
 

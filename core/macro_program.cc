@@ -141,6 +141,30 @@ MacroProgram::MacroProgram(const MacroList& macros) {
     if (new_key) s.keys[s.key_count++] = key;
   }
   close_map();
+
+  // A table pass before a scan that uses the vector filter goes into it.
+  std::vector<Stage> fused;
+  for (std::size_t i = 0; i < stages_.size(); ++i) {
+    Stage& s = stages_[i];
+    if (s.map && i + 1 < stages_.size() && s.from.size() <= kernels::kMaxMappedBytes) {
+      Stage& scan = stages_[i + 1];
+      bool touched[256] = {};
+      for (std::size_t k = 0; k < s.from.size(); ++k) touched[s.from[k]] = touched[s.to[k]] = true;
+      bool free_of_map = !(scan.key_count == 1 && scan.keys[0].last_offset == 0);  // not memchr
+      for (std::size_t e = scan.begin; free_of_map && e < scan.end; ++e) {
+        for (const char c : commands_[e].m_strSearch) {
+          if (touched[static_cast<std::uint8_t>(c)]) free_of_map = false;
+        }
+      }
+      if (free_of_map) {
+        scan.from = std::move(s.from);
+        scan.to = std::move(s.to);
+        continue;
+      }
+    }
+    fused.push_back(std::move(s));
+  }
+  stages_ = std::move(fused);
 }
 
 void MacroProgram::Apply(std::string& page) const {
@@ -221,7 +245,11 @@ inline void CopyGap(char* dst, const char* src, std::size_t n, bool src_room) {
 
 void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& scratch) const {
   const std::size_t size = page.size();
-  const auto* text = reinterpret_cast<const std::uint8_t*>(page.data());
+  auto* text = reinterpret_cast<std::uint8_t*>(page.data());
+  kernels::ByteMap map;
+  map.from = stage.from.data();
+  map.to = stage.to.data();
+  map.count = stage.from.size();
   const char* chars = page.data();
   const MacroCommand* first = commands_.data() + stage.begin;
   std::size_t max_offset = 0;
@@ -328,10 +356,15 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   while (from < limit) {
     std::size_t next = from;
     const std::size_t count = kernels::FindCandidates(text, from, limit, stage.keys.data(),
-                                                      stage.key_count, candidates,
+                                                      stage.key_count, map, candidates,
                                                       std::size(candidates), next);
     for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
     from = next;
+  }
+  // The filter mapped the page before limit; the rest is mapped before it is
+  // looked at and copied.
+  if (map.count != 0 && limit < size) {
+    kernels::MapBytes(text + limit, size - limit, map.from, map.to, map.count);
   }
   for (std::size_t p = limit; p < size; ++p) at(p);
   if (run_count > 0) flush();
@@ -347,8 +380,9 @@ std::string MacroProgram::Describe() const {
   std::string text;
   for (const Stage& stage : stages_) {
     if (!text.empty()) text += ' ';
-    text += stage.map ? "map(" + std::to_string(stage.from.size()) + ")"
-                      : "scan(" + std::to_string(stage.end - stage.begin) + ")";
+    if (stage.map || !stage.from.empty()) text += "map(" + std::to_string(stage.from.size()) + ")";
+    if (!stage.map && !stage.from.empty()) text += '+';
+    if (!stage.map) text += "scan(" + std::to_string(stage.end - stage.begin) + ")";
   }
   return text;
 }

@@ -6,6 +6,10 @@
 // - Consecutive commands that replace one byte by one byte become one table
 //   pass: each such command maps every byte on its own, so a row of them is
 //   the composition of their maps.
+// - A table pass right before a scan is made by the scan as it reads the
+//   page, when no needle of the scan holds a byte the table changes or
+//   makes (the scan then finds the same places in the page before and after
+//   the table).
 // - Consecutive other commands share one scan when no replacement of one can
 //   make a match for a needle of a later one (checked at every alignment of
 //   that needle against that replacement; matches that merely keep bytes the
@@ -42,14 +46,16 @@ class MacroProgram {
   void Apply(std::string& page, std::string& scratch) const;
   void Apply(std::string& page) const;
 
-  /// The passes, for tests and benchmarks: "map(6) scan(1) scan(4)" is a
-  /// table pass of six bytes, a scan for one command, a scan for four.
+  /// The passes, for tests and benchmarks: "scan(1) map(6)+scan(4)" is a
+  /// scan for one command, then a scan for four that makes a table pass of
+  /// six bytes on the way.
   std::string Describe() const;
 
  private:
   struct Stage {
     bool map = false;
-    // map: the bytes that change and what they become.
+    // map: the bytes that change and what they become. A scan may carry the
+    // map pass before it, made on the way as it reads the page.
     std::vector<std::uint8_t> from, to;
     // scan: commands_[begin, end) and the filter of their needles.
     std::size_t begin = 0, end = 0;

@@ -45,7 +45,9 @@ TEST(MacroProgramTest, PassesAreFusedOnlyWhereTheOutputCannotChange) {
     MacroList macros;
     const char* passes;
   } cases[] = {
-      {"site", SiteCommands(), "scan(1) map(6) scan(4)"},
+      {"site", SiteCommands(), "scan(1) map(6)+scan(4)"},
+      // The scan looks for a byte that the table makes: two passes.
+      {"table_makes_a_needle_byte", Commands({{"a", "b"}, {"xb", "yy"}}), "map(1) scan(1)"},
       {"byte_chain_composes", Commands({{"a", "b"}, {"b", "c"}, {"c", "a"}}), "map(2)"},
       {"byte_maps_that_cancel", Commands({{"a", "b"}, {"b", "a"}}), "map(1)"},
       // b -> xa puts in the a that the next needle looks for.
@@ -132,21 +134,25 @@ TEST(MacroKernelsTest, VectorLoopsMatchThePortableOnes) {
   std::mt19937 rng(3);
   std::string text(5000, ' ');
   for (char& c : text) c = "ab \xB9\xFF"[rng() % 5];
-  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
   const kernels::FilterKey keys[] = {{' ', ' ', 2}, {'a', 'b', 1}, {0xB9, 0xB9, 0}, {0xFF, 'a', 3}};
-  for (std::size_t n = 1; n <= 4; ++n) {
-    for (std::size_t from : {0, 1, 17}) {
-      std::vector<std::size_t> want(6000), got(6000);
-      std::size_t want_next = 0, got_next = 0;
-      const std::size_t limit = text.size() - 3;
-      want.resize(kernels::PortableFindCandidates(t, from, limit, keys, n, want.data(), want.size(), want_next));
-      got.resize(kernels::FindCandidates(t, from, limit, keys, n, got.data(), got.size(), got_next));
-      EXPECT_EQ(got, want) << n << " keys from " << from;
-      EXPECT_EQ(got_next, want_next);
-    }
-  }
   const std::uint8_t from[] = {'a', 0xB9, 0xFF};
   const std::uint8_t to[] = {0xFF, 'b', 'a'};
+  for (const std::size_t mapped : {0, 3}) {
+    const kernels::ByteMap map{from, to, mapped};
+    for (std::size_t n = 1; n <= 4; ++n) {
+      for (std::size_t start : {0, 1, 17}) {
+        std::vector<std::size_t> want(6000), got(6000);
+        std::size_t want_next = 0, got_next = 0;
+        const std::size_t limit = text.size() - 3;
+        std::string want_text = text, got_text = text;
+        want.resize(kernels::PortableFindCandidates(reinterpret_cast<std::uint8_t*>(want_text.data()), start, limit, keys, n, map, want.data(), want.size(), want_next));
+        got.resize(kernels::FindCandidates(reinterpret_cast<std::uint8_t*>(got_text.data()), start, limit, keys, n, map, got.data(), got.size(), got_next));
+        EXPECT_EQ(got, want) << n << " keys from " << start;
+        EXPECT_EQ(got_next, want_next);
+        EXPECT_EQ(got_text, want_text) << n << " keys from " << start << ", " << mapped << " bytes mapped";
+      }
+    }
+  }
   std::string want = text, got = text;
   kernels::PortableMapBytes(reinterpret_cast<std::uint8_t*>(want.data()), want.size() - 3, from, to, 3);
   kernels::MapBytes(reinterpret_cast<std::uint8_t*>(got.data()), got.size() - 3, from, to, 3);
