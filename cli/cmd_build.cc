@@ -1,13 +1,14 @@
 // kartownik-cli build: what Add files followed by Convert does in the window.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
+#include "cli/polish_cli.h"
 #include "core/window_state.h"
+#include "files/list_paths.h"
 
 namespace kartownik {
 namespace {
@@ -48,11 +49,7 @@ int RunBuild(const BuildArgs& args) {
     };
   }
   if (!state.AddFiles(args.files)) return 2;  // the list file cannot be read
-  if (!args.template_path.empty()) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(args.template_path, ec);
-    state.SetTemplatePath(ec ? args.template_path : full.string());
-  }
+  if (!args.template_path.empty()) state.SetTemplatePath(FullPath(args.template_path));
   for (const std::string& word : args.options) state.TickOption(word);
   state.OnConvert();
   window.EndProgress();
@@ -76,6 +73,8 @@ Command AddBuildCommand(CLI::App& parent) {
       "Jeden plik *.tls jest wczytywany jako lista plików (z wzorcem, opcjami i znacznikiem\n"
       "listy list), inne pliki są dodawane jako pliki danych. Strona każdego pliku danych\n"
       "powstaje obok niego: nazwa bez trzech ostatnich znaków, z \"html\".\n"
+      "Względne ścieżki z listy liczą się od katalogu listy, nie od bieżącego; dyski list\n"
+      "z Windows (C:\\...) ustawia \"kartownik-cli settings set C:=KATALOG\".\n"
       "Komunikaty trafiają na standardowe wyjście błędów jako \"Uwaga!: tekst\".\n"
       "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami, 2 przerwane działanie, 64 błędne wywołanie.");
   app->add_option("--template", args->template_path, "Wzorzec strony (*.twz), jak Wczytaj szablon")
@@ -88,14 +87,14 @@ Command AddBuildCommand(CLI::App& parent) {
   app->add_option("-j,--jobs", args->jobs,
                   "Liczba wątków przygotowujących strony (domyślnie: liczba procesorów);\n"
                   "wynik, komunikaty i ich kolejność są takie jak przy --jobs 1")
-      ->check(CLI::PositiveNumber)
+      ->check(PositiveInteger())
       ->type_name("N");
   app->add_flag("--changed-only", args->changed_only,
                 "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
                 "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
-  app->add_option("FILE", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
+  app->add_option("PLIK", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
   return {app, [args] { return RunBuild(*args); }};
 }
 

@@ -77,8 +77,8 @@ Command AddMergeCommand(CLI::App& parent) {
                   "stosowane w kolejności EMAIL, ISO2, ISO1, NBSP")
       ->check(CLI::IsMember(OptionWords()))
       ->type_name("NAZWA");
-  app->add_option("TEMPLATE", args->template_path, "Wzorzec strony (*.twz)")->required();
-  app->add_option("DATA", args->data_path, "Plik danych (*.tda)")->required();
+  app->add_option("WZORZEC", args->template_path, "Wzorzec strony (*.twz)")->required();
+  app->add_option("DANE", args->data_path, "Plik danych (*.tda)")->required();
   return {app, [args] { return RunMerge(*args); }};
 }
 

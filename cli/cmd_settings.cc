@@ -1,13 +1,17 @@
-// kartownik-cli settings: shows the five settings as the settings file holds
-// them, or changes some of them and rewrites the file.
+// kartownik-cli settings: shows the settings file and the macro file in use
+// and the five settings and the drive map as the settings file holds them,
+// or changes some of them and rewrites the file.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
 #include "core/window_state.h"
 #include "core/texts.h"
+#include "files/list_paths.h"
 #include "files/settings_file.h"
+#include "platform/etc_dir.h"
 
 namespace kartownik {
 namespace {
@@ -47,8 +51,17 @@ std::string KeysHelp() {
   return help;
 }
 
-// Applies KEY=WORD; false with a message for an unknown key or word.
-bool Assign(Settings& settings, const std::string& assignment, std::string& error) {
+// The drive lines as shown: "C:=/home/jan/strony".
+std::string DriveLines(const DriveMap& drives) {
+  std::string lines;
+  for (const auto& [drive, folder] : drives) lines += std::string(1, drive) + ":=" + folder + "\n";
+  return lines;
+}
+
+// Applies KEY=WORD, or X:=FOLDER to the drive map (an empty folder removes
+// the drive); false with a message for an unknown key or word.
+bool Assign(Settings& settings, DriveMap& drives, const std::string& assignment,
+            std::string& error) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) {
     error = "oczekiwano KLUCZ=WARTOŚĆ: " + assignment;
@@ -56,6 +69,14 @@ bool Assign(Settings& settings, const std::string& assignment, std::string& erro
   }
   const std::string name = assignment.substr(0, eq);
   const std::string word = assignment.substr(eq + 1);
+  if (const char drive = DriveLetterOf(name); drive != 0 && name.size() == 2) {
+    if (word.empty()) {
+      drives.erase(drive);
+    } else {
+      drives[drive] = FullPath(word);
+    }
+    return true;
+  }
   for (const SettingsKey& key : kSettingsKeys) {
     if (key.key != name) continue;
     if (key.words.empty()) {
@@ -91,17 +112,28 @@ int RunSettings(const SettingsArgs& args, bool set) {
   WindowState state(window);
   state.ReadSettings();
   Settings settings = SettingsOf(state);
+  DriveMap drives = state.m_drives;
   if (!set) {
-    std::fputs(ValueLines(settings).c_str(), stdout);
+    // The files in use, as comment lines of the settings file's own form.
+    auto exists = [](const std::string& path) {
+      std::error_code ec;
+      return std::filesystem::is_regular_file(path, ec);
+    };
+    std::string files = "# Plik ustawień: " + state.m_strSettingsFile;
+    if (!exists(state.m_strSettingsFile)) files += " (brak pliku: wartości domyślne)";
+    files += "\n# Plik makro: " + state.m_strMacroFile;
+    if (!exists(state.m_strMacroFile)) files += " (brak pliku)";
+    files += "\n";
+    std::fwrite(files.data(), 1, files.size(), stdout);
+    std::fputs((ValueLines(settings) + DriveLines(drives)).c_str(), stdout);
     return 0;
   }
   if (args.assignments.empty()) return UsageError("settings set: podaj KLUCZ=WARTOŚĆ");
   for (const std::string& assignment : args.assignments) {
     std::string error;
-    if (!Assign(settings, assignment, error)) return UsageError(error);
+    if (!Assign(settings, drives, assignment, error)) return UsageError(error);
   }
-  if (!WriteSettings(state.m_strSettingsFile, settings.max_page_size, settings.data_files_first,
-                     settings.date_mode, settings.remember_dirs, settings.clear_after)) {
+  if (!WriteSettingsFile(state.m_strSettingsFile, settings, drives)) {
     window.ShowMessage(texts::kCannotWriteSettings + state.m_strSettingsFile, texts::kCaptionWarning);
     return 2;
   }
@@ -113,10 +145,15 @@ int RunSettings(const SettingsArgs& args, bool set) {
 Command AddSettingsCommand(CLI::App& parent) {
   auto args = std::make_shared<SettingsArgs>();
   CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
-  app->footer("Bez polecenia wypisuje wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=.");
+  app->footer(
+      "Bez polecenia wypisuje używany plik ustawień i plik makro (wiersze \"#\"),\n"
+      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=\n"
+      "i dyski list z Windows (C:=/home/jan/strony).");
   CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
-  set->footer("Klucze: " + KeysHelp());
-  set->add_option("KEY=WORD", args->assignments, "Ustawienia do zmiany")->required();
+  set->footer("Klucze: " + KeysHelp() +
+              "\nDysk list z Windows: C:=KATALOG (katalog, który zastępuje dysk C:\\),\n"
+              "C:= usuwa przypisanie dysku.");
+  set->add_option("KLUCZ=WARTOŚĆ", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/macro_file_note.h"
 #include "core/control_ids.h"
 #include "core/texts.h"
 
@@ -75,6 +76,7 @@ void ConsoleWindow::ShowMessage(const std::string& text, const std::string& capt
   const std::string line = caption + ": " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
+  if (text == texts::kMacroFileFailed) NoteMissingMacroFile();
 }
 
 }  // namespace kartownik

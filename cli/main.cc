@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/polish_cli.h"
 #include "core/options.h"
+#include "platform/build_info.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 
@@ -33,14 +35,21 @@ int main(int argc, char** argv) {
       "Kartownik stron WWW: łączy wzorzec strony (*.twz) z plikami danych (*.tda)\n"
       "w strony HTML i stosuje polecenia makra z pliku default.makro.\n"
       "Katalog z plikami default.makro i kartownik.conf: $KARTOWNIK_ETC, a gdy nie\n"
-      "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik).",
+      "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik). Gdy nie ma\n"
+      "w nim pliku makro, używany jest pierwszy z $XDG_CONFIG_DIRS/kartownik\n"
+      "i dołączony do programu (share/kartownik).",
       "kartownik-cli"};
+  PrepareApp(app, "kartownik-cli (Kartownik stron WWW) " KARTOWNIK_VERSION);
   app.require_subcommand(1);
   app.footer("Pomoc polecenia: kartownik-cli POLECENIE --help");
   std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
                                    AddSettingsCommand(app)};
+  NameGroups(app);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
+    return 0;
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return 0;
@@ -55,7 +64,7 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
-    return UsageError(e.what());
+    return UsageError(PolishError(e, std::vector<std::string>(argv + 1, argv + argc), app));
   }
   // Ctrl-C in the middle of a build leaves no temporary page behind.
   RemoveTempFilesOnInterrupt();

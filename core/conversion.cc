@@ -48,7 +48,7 @@ void WindowState::ConvertList() {
 
   TextStream template_stream;
   if (!template_stream.Open(m_strTemplatePath)) {
-    window_.ShowMessage(texts::kCannotOpenTemplate + m_strTemplatePath + texts::kEndStop,
+    window_.ShowMessage(PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop),
                         texts::kCaptionWarning);
     report_.stopped = true;
     return;
@@ -83,7 +83,7 @@ void WindowState::ConvertList() {
           return false;
         }
         if (outcome.status == PageStatus::kNoData) {
-          window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
+          window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip),
                               texts::kCaptionWarning);
         }
         if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));

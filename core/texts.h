@@ -28,6 +28,13 @@ inline constexpr char kCannotWriteSettings[] = "Nie mogę zapisać pliku ustawie
 inline constexpr char kMacroFileFailed[] =
     "Nie powiodło się wczytanie pliku makro\n"
     "dalsze przetwarzanie odbędzie się bez uwzględnienia poleceń makra!";
+// A path on a drive that the settings file maps to no folder: "\nDysk C: ...
+// settings set C:=...", between the path and the ending of a message.
+inline constexpr char kDriveNotMapped1[] = "\nDysk ";
+inline constexpr char kDriveNotMapped2[] =
+    ": nie jest przypisany do żadnego katalogu. Przypisz go poleceniem:\n"
+    "kartownik-cli settings set ";
+inline constexpr char kDriveNotMapped3[] = ":=/ścieżka/katalogu";
 inline constexpr char kListOfListsDone[] = "Zakończono przetwarzanie listy list";
 inline constexpr char kListOfListsDescription[] = "Konwersja grupy list. Opis niedostępny";
 

@@ -58,7 +58,7 @@ void WindowState::SetTemplatePath(const std::string& path) {
 
 void WindowState::ReadSettings() {
   Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
-  if (!ReadSettingsFile(m_strSettingsFile, s)) return;
+  if (!ReadSettingsFile(m_strSettingsFile, s, &m_drives)) return;
   m_nMaxPageSize = s.max_page_size;
   m_bDataFilesFirst = s.data_files_first;
   m_nDateMode = s.date_mode;
@@ -102,7 +102,8 @@ void WindowState::LoadTemplateDescription() {
 
 void WindowState::OnKillFocusTemplateName() {
   if (!window_.TextModified(IDC_TEMPLATE_NAME)) return;
-  m_strTemplatePath = window_.ControlText(IDC_TEMPLATE_NAME);
+  m_strTemplatePath =
+      ResolveListPath(window_.ControlText(IDC_TEMPLATE_NAME), ListFolder(), m_drives).path;
   TextStream stream;
   if (!stream.Open(m_strTemplatePath)) {
     m_bTemplateLoaded = 0;
@@ -118,7 +119,12 @@ void WindowState::OnKillFocusTemplateName() {
   window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
 }
 
-bool WindowState::AddFiles(const std::vector<std::string>& paths) {
+bool WindowState::AddFiles(const std::vector<std::string>& given) {
+  // Held full, so that "a.tda" and "./a.tda" are one entry and no entry's
+  // meaning changes with the current folder.
+  std::vector<std::string> paths;
+  paths.reserve(given.size());
+  for (const std::string& path : given) paths.push_back(FullPath(path));
   if (paths.size() == 1) {
     const std::string name = FileNameOf(paths.front());
     const std::size_t dot = name.rfind('.');

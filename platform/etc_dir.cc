@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/build_info.h"
+
 namespace kartownik {
 namespace {
 
@@ -12,7 +14,56 @@ std::string Env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
+constexpr char kMacroFileName[] = "default.makro";
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+#ifndef _WIN32
+// The folder of the running program, or empty when it cannot be told.
+std::string ProgramDirectory() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || self.empty()) return {};
+  return self.parent_path().string();
+}
+
+void AddOnce(std::vector<std::string>& dirs, const std::filesystem::path& dir) {
+  const std::string text = dir.lexically_normal().string();
+  for (const std::string& known : dirs) {
+    if (known == text) return;
+  }
+  dirs.push_back(text);
+}
+#endif
+
 }  // namespace
+
+std::vector<std::string> MacroFileFallbackDirs() {
+  std::vector<std::string> dirs;
+#ifndef _WIN32
+  if (!Env("KARTOWNIK_ETC").empty()) return dirs;
+  std::string config_dirs = Env("XDG_CONFIG_DIRS");
+  if (config_dirs.empty()) config_dirs = "/etc/xdg";
+  std::size_t begin = 0;
+  while (begin <= config_dirs.size()) {
+    std::size_t end = config_dirs.find(':', begin);
+    if (end == std::string::npos) end = config_dirs.size();
+    const std::string dir = config_dirs.substr(begin, end - begin);
+    // Relative entries are invalid by the XDG rules and are ignored.
+    if (!dir.empty() && dir[0] == '/') AddOnce(dirs, std::filesystem::path(dir) / "kartownik");
+    begin = end + 1;
+  }
+  AddOnce(dirs, std::filesystem::path(KARTOWNIK_INSTALL_DATADIR) / "kartownik");
+  const std::string program_dir = ProgramDirectory();
+  if (!program_dir.empty()) {
+    AddOnce(dirs, std::filesystem::path(program_dir) / KARTOWNIK_BINDIR_TO_DATADIR / "kartownik");
+  }
+#endif
+  return dirs;
+}
 
 std::string EtcDirectory() {
   std::string dir = Env("KARTOWNIK_ETC");
@@ -40,7 +91,17 @@ std::string EtcFile(const std::string& name) {
   return dir + name;
 }
 
-std::string MacroFilePath() { return EtcFile("default.makro"); }
+std::string MacroFilePath() {
+  const std::string fixed = EtcFile(kMacroFileName);
+  if (IsFile(fixed)) return fixed;
+  for (const std::string& dir : MacroFileFallbackDirs()) {
+    const std::string path = dir + "/" + kMacroFileName;
+    if (IsFile(path)) return path;
+  }
+  return fixed;
+}
+
+bool MacroFileFound() { return IsFile(MacroFilePath()); }
 
 std::string SettingsFilePath() { return EtcFile("kartownik.conf"); }
 

@@ -1,10 +1,16 @@
 // The program's fixed directory, which holds the macro file and the settings
 // file. On Windows it is "c:\etc"; elsewhere it follows the XDG convention.
 // KARTOWNIK_ETC overrides it everywhere (tests, portable installs).
+//
+// Elsewhere than on Windows, and only without KARTOWNIK_ETC, a macro file
+// missing from the fixed directory is looked for further along the XDG order:
+// $XDG_CONFIG_DIRS/kartownik (/etc/xdg/kartownik when unset), then the
+// installed share/kartownik, which holds the bundled macro file.
 #ifndef KARTOWNIK_PLATFORM_ETC_DIR_H_
 #define KARTOWNIK_PLATFORM_ETC_DIR_H_
 
 #include <string>
+#include <vector>
 
 namespace kartownik {
 
@@ -16,8 +22,20 @@ std::string EtcDirectory();
 /// EtcDirectory() joined with a file name.
 std::string EtcFile(const std::string& name);
 
-/// The macro file, "default.makro" in the fixed directory.
+/// The folders searched for the macro file after the fixed directory, in
+/// order: each absolute folder of $XDG_CONFIG_DIRS (or /etc/xdg) joined with
+/// "kartownik", then share/kartownik of the install prefix, then share/kartownik
+/// beside the program's own folder (a moved install), each once. Empty when
+/// KARTOWNIK_ETC is set, and on Windows.
+std::vector<std::string> MacroFileFallbackDirs();
+
+/// The macro file in use: "default.makro" in the fixed directory when it
+/// exists there, else the first one found in MacroFileFallbackDirs(), else
+/// the fixed directory's (missing) one.
 std::string MacroFilePath();
+
+/// True when MacroFilePath() names an existing file.
+bool MacroFileFound();
 
 /// The settings file, "kartownik.conf" in the fixed directory.
 std::string SettingsFilePath();

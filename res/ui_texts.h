@@ -3,6 +3,8 @@
 #ifndef KARTOWNIK_RES_UI_TEXTS_H_
 #define KARTOWNIK_RES_UI_TEXTS_H_
 
+#include "platform/build_info.h"
+
 namespace kartownik::ui_texts {
 
 // Main window.
@@ -60,7 +62,7 @@ inline constexpr char kListKeep[] = "Po konwersji zachowaj listę";
 // About box.
 inline constexpr char kAboutCaption[] = "About Kartownik";
 inline constexpr char kAboutText[] =
-    "Kartownik stron WWW - wersja 1.1.0.0 :)\n"
+    "Kartownik stron WWW - wersja " KARTOWNIK_VERSION_FOUR " :)\n"
     "Program do generacji serwisów WWW\n"
     "na podstawie plików z danymi i pliku wzorca";
 inline constexpr char kAboutLine[] = "Wydanie dla Qt 6";

@@ -15,6 +15,7 @@ check() {  # check NAME EXPECTED ACTUAL
 cp -r "$examples/site" "$examples/etc" "$work/"
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 cd "$work/site"
+here=$(pwd -P)  # the folder as messages name it: entries are held full
 
 # The site's list: three pages, no message, exit 0.
 err=$("$cli" build --quiet strona.tls 2>&1 >/dev/null); rc=$?
@@ -37,7 +38,7 @@ cp index.html index.before
 rm -f kontakt.html; mkdir kontakt.html
 err=$("$cli" build --quiet strona.tls 2>&1); rc=$?
 check "stop rc" 2 "$rc"
-check "stop message" "Uwaga!: Nie mogę otworzyć pliku HTML kontakt.html
+check "stop message" "Uwaga!: Nie mogę otworzyć pliku HTML $here/kontakt.html
 Przerywam działanie" "$err"
 cmp -s index.html index.before || { echo "FAIL: index.html changed" >&2; fail=1; }
 check "no temporary file" "" "$(ls -A | grep '\.tmp$' || true)"
@@ -46,14 +47,14 @@ rmdir kontakt.html
 # A missing data file is skipped: exit 1.
 err=$("$cli" build --quiet --template szablon.twz index.tda missing.tda 2>&1); rc=$?
 check "skip rc" 1 "$rc"
-check "skip message" "Uwaga!: Nie mogę otworzyć pliku danych missing.tda
+check "skip message" "Uwaga!: Nie mogę otworzyć pliku danych $here/missing.tda
 Omijam plik" "$err"
 
 # Missing template: the run's own message, exit 2; unreadable list file: exit 2.
 "$cli" build --quiet index.tda 2>/dev/null; check "no template rc" 2 "$?"
 err=$("$cli" build --quiet none.tls 2>&1); rc=$?
 check "no list rc" 2 "$rc"
-check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy none.tls" "$err"
+check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy $here/none.tls" "$err"
 "$cli" build --option BAD x.tda 2>/dev/null; check "usage rc" 64 "$?"
 "$cli" build 2>/dev/null; check "no files rc" 64 "$?"
 
@@ -68,29 +69,52 @@ case "$summary" in
 esac
 rm index.html
 out=$("$cli" build --quiet --changed-only --dry-run strona.tls)
-check "dry run" "o-nas.html: aktualna
-kontakt.html: aktualna
-index.html: do zapisania (nowa strona)" "$out"
+check "dry run" "$here/o-nas.html: aktualna
+$here/kontakt.html: aktualna
+$here/index.html: do zapisania (nowa strona)" "$out"
 [ -e index.html ] && { echo "FAIL: dry run wrote index.html" >&2; fail=1; }
 "$cli" build --jobs 0 strona.tls 2>/dev/null; check "jobs 0 rc" 64 "$?"
 
-# Settings: defaults without a file, then set and show.
+# Settings: the files in use, defaults without a file, then set and show.
+check "settings files" "# Plik ustawień: $work/etc/kartownik.conf (brak pliku: wartości domyślne)
+# Plik makro: $work/etc/default.makro" "$("$cli" settings | grep '^#')"
 check "settings defaults" "SIZE=97
 PLIKI=TLS
 DATA=KAZDA
 KATALOGI=ZAPOMNIJ
-LISTA=CZYSC" "$("$cli" settings)"
+LISTA=CZYSC" "$("$cli" settings | grep -v '^#')"
 "$cli" settings set SIZE=200 PLIKI=TDA DATA=NOWSZA LISTA=ZACHOWAJ; check "set rc" 0 "$?"
 check "settings after set" "SIZE=200
 PLIKI=TDA
 DATA=NOWSZA
 KATALOGI=ZAPOMNIJ
-LISTA=ZACHOWAJ" "$("$cli" settings)"
+LISTA=ZACHOWAJ" "$("$cli" settings | grep -v '^#')"
 check "settings lines" 36 "$(wc -l < "$work/etc/kartownik.conf")"
 check "settings CR LF" 36 "$(grep -c $'\r$' "$work/etc/kartownik.conf")"
 cp "$work/etc/kartownik.conf" conf.before
 "$cli" settings set LISTA=MAYBE 2>/dev/null; check "bad word rc" 64 "$?"
 "$cli" settings set COLOR=RED 2>/dev/null; check "bad key rc" 64 "$?"
 cmp -s "$work/etc/kartownik.conf" conf.before || { echo "FAIL: usage error wrote the file" >&2; fail=1; }
+
+# No macro file: the run's message for each ticked option (ISO2 comes from the list), and one hint naming
+# the folder and how to fill it.
+mkdir "$work/empty-etc"
+err=$(KARTOWNIK_ETC="$work/empty-etc" "$cli" build --quiet --option NBSP --option EMAIL strona.tls 2>&1)
+check "no macro rc" 1 "$?"
+check "no macro messages" 3 "$(printf '%s\n' "$err" | grep -c '^Uwaga!: Nie powiodło się wczytanie pliku makro$')"
+check "no macro hint" "kartownik-cli: nie ma pliku default.makro w katalogu $work/empty-etc; umieść tam plik makro, np.: mkdir -p '$work/empty-etc' && cp examples/etc/default.makro '$work/empty-etc/'" \
+  "$(printf '%s\n' "$err" | grep '^kartownik-cli:')"
+
+# Without KARTOWNIK_ETC a macro file missing from the user's folder is taken
+# from $XDG_CONFIG_DIRS/kartownik.
+mkdir -p "$work/xdg/kartownik"
+cp "$work/etc/default.makro" "$work/xdg/kartownik/"
+err=$(env -u KARTOWNIK_ETC XDG_CONFIG_HOME="$work/home" XDG_CONFIG_DIRS="$work/none:$work/xdg" \
+      "$cli" build --quiet strona.tls 2>&1)
+check "xdg macro rc" 0 "$?"
+check "xdg macro stderr" "" "$err"
+check "xdg settings files" "# Plik ustawień: $work/home/kartownik/kartownik.conf (brak pliku: wartości domyślne)
+# Plik makro: $work/xdg/kartownik/default.makro" \
+  "$(env -u KARTOWNIK_ETC XDG_CONFIG_HOME="$work/home" XDG_CONFIG_DIRS="$work/xdg" "$cli" settings | grep '^#')"
 
 exit $fail

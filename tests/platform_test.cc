@@ -7,6 +7,7 @@
 #include <random>
 
 #include "fakes/temp_dir.h"
+#include "platform/build_info.h"
 #include "platform/cp1250.h"
 #include "platform/date.h"
 #include "platform/etc_dir.h"
@@ -181,6 +182,41 @@ TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
   Set("XDG_CONFIG_HOME", nullptr);
   Set("HOME", "/home/u");
   EXPECT_EQ(EtcDirectory(), "/home/u/.config/kartownik");
+}
+
+// A missing macro file is looked for along $XDG_CONFIG_DIRS and then in the
+// installed data folder; the fixed folder always wins, and KARTOWNIK_ETC
+// turns the search off.
+TEST_F(EnvTest, MacroFileFollowsTheXdgOrderWhenMissing) {
+  ScopedTempDir t;
+  Set("KARTOWNIK_ETC", nullptr);
+  Set("XDG_CONFIG_HOME", t.File("home").c_str());
+  Set("XDG_CONFIG_DIRS", (t.File("a") + ":relative:" + t.File("b") + ":" + t.File("a")).c_str());
+  const std::vector<std::string> dirs = MacroFileFallbackDirs();
+  ASSERT_GE(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0], t.File("a/kartownik"));
+  EXPECT_EQ(dirs[1], t.File("b/kartownik"));
+  EXPECT_EQ(dirs[2], std::string(KARTOWNIK_INSTALL_DATADIR) + "/kartownik");
+
+  const std::string fixed = t.File("home/kartownik/default.makro");
+  const bool installed = ScopedTempDir::Exists(dirs[2] + "/default.makro");
+  if (!installed) {
+    EXPECT_EQ(MacroFilePath(), fixed);
+    EXPECT_FALSE(MacroFileFound());
+  }
+  t.Write("b/kartownik/default.makro", "ISO2\r\n");
+  EXPECT_EQ(MacroFilePath(), t.File("b/kartownik/default.makro"));
+  EXPECT_TRUE(MacroFileFound());
+  t.Write("a/kartownik/default.makro", "ISO2\r\n");
+  EXPECT_EQ(MacroFilePath(), t.File("a/kartownik/default.makro"));
+  t.Write("home/kartownik/default.makro", "ISO2\r\n");
+  EXPECT_EQ(MacroFilePath(), fixed);
+
+  // With the override only the fixed folder counts.
+  Set("KARTOWNIK_ETC", t.File("etc").c_str());
+  EXPECT_TRUE(MacroFileFallbackDirs().empty());
+  EXPECT_EQ(MacroFilePath(), t.File("etc/default.makro"));
+  EXPECT_FALSE(MacroFileFound());
 }
 
 TEST_F(EnvTest, SourceDateEpochFixesTheDateInUtc) {

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
@@ -63,12 +64,51 @@ QString ServiceFileText(const QString& program_path) {
       .arg(QString::fromUtf8(kAutomationName), program);
 }
 
+namespace {
+
+// The Exec line of an activation file, or empty.
+QString ExecLine(const QString& text) {
+  for (const QString& line : text.split(u'\n')) {
+    if (line.startsWith(QStringLiteral("Exec="))) return line.trimmed();
+  }
+  return {};
+}
+
+}  // namespace
+
+bool InstalledServiceFileFor(const QString& program_path) {
+  QString data_dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+  if (data_dirs.isEmpty()) data_dirs = QStringLiteral("/usr/local/share:/usr/share");
+  const QString canonical = QFileInfo(program_path).canonicalFilePath();
+  QStringList wanted = {ExecLine(ServiceFileText(program_path))};
+  if (!canonical.isEmpty()) wanted.append(ExecLine(ServiceFileText(canonical)));
+  const QString name = QString::fromUtf8(kAutomationName) + QStringLiteral(".service");
+  for (const QString& dir : data_dirs.split(u':', Qt::SkipEmptyParts)) {
+    if (QDir::isRelativePath(dir)) continue;
+    QFile file(dir + QStringLiteral("/dbus-1/services/") + name);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    if (wanted.contains(ExecLine(QString::fromUtf8(file.read(64 * 1024))))) return true;
+  }
+  return false;
+}
+
 bool RegisterAutomationService(const QString& program_path) {
   QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
   if (data_home.isEmpty() || QDir::isRelativePath(data_home)) {
     data_home = QDir::homePath() + QStringLiteral("/.local/share");
   }
   const QString folder = data_home + QStringLiteral("/dbus-1/services");
+  if (InstalledServiceFileFor(program_path)) {
+    // An installed program is activated through its installed file; one left
+    // in the user's folder by another program would take its place.
+    QFile own(folder + u'/' + QString::fromUtf8(kAutomationName) + QStringLiteral(".service"));
+    if (own.open(QIODevice::ReadOnly)) {
+      const QString exec = ExecLine(QString::fromUtf8(own.read(64 * 1024)));
+      own.close();
+      if (exec != ExecLine(ServiceFileText(program_path))) own.remove();
+    }
+    return true;
+  }
   if (!QDir().mkpath(folder)) return false;
   QSaveFile file(folder + u'/' + QString::fromUtf8(kAutomationName) + QStringLiteral(".service"));
   if (!file.open(QIODevice::WriteOnly)) return false;

@@ -45,9 +45,16 @@ bool IsAutomationStart(const QStringList& arguments);
 /// The activation file of the automation service for a program path.
 QString ServiceFileText(const QString& program_path);
 
+/// True when an installed activation file of the automation name, in
+/// dbus-1/services of one of $XDG_DATA_DIRS (/usr/local/share:/usr/share
+/// when unset or empty), starts program_path.
+bool InstalledServiceFileFor(const QString& program_path);
+
 /// Writes Kartownik.Application.service into $XDG_DATA_HOME/dbus-1/services
 /// (~/.local/share when unset, empty or relative), naming program_path with
-/// the automation switch. False when it could not be written.
+/// the automation switch. When an installed file starts the same program
+/// already it writes nothing, and removes a file there that starts another
+/// program. False when it could not be written.
 bool RegisterAutomationService(const QString& program_path);
 
 /// Serves the automation object for one main window.

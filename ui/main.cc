@@ -1,13 +1,24 @@
-// kartownik: the desktop program.
+// kartownik: the desktop program. kartownik FILE... opens the window with
+// those files added, as Add files would add them.
 #include <QApplication>
+#include <QTimer>
 
 #include "ui/kartownik_app.h"
+#include "ui/start_up.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kartownik::LoadQtTranslations(app);
   // The main window's end ends the program; a hidden window does not.
   QApplication::setQuitOnLastWindowClosed(false);
   kartownik::CKartownikApp the_app(QApplication::arguments());
+  const QStringList files = kartownik::FileArguments(QApplication::arguments());
+  if (!files.isEmpty()) {
+    // Once the window has read its settings and is shown.
+    QTimer::singleShot(0, &app, [&the_app, files] {
+      if (the_app.m_pMainWnd != nullptr) kartownik::OpenFiles(*the_app.m_pMainWnd, files);
+    });
+  }
   the_app.InitInstance();
   return 0;
 }

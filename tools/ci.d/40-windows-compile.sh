@@ -11,6 +11,9 @@ fi
 inc=$(mktemp -d)
 trap 'rm -rf "$inc"' EXIT
 ln -s /usr/include/CLI "$inc/CLI"
+# The header CMake generates, with stand-in values.
+mkdir "$inc/platform"
+sed -e 's/@[A-Z_]*@/0/g' "$top/cmake/build_info.h.in" > "$inc/platform/build_info.h"
 cd "$top"
 count=0
 for src in platform/*.cc platform/win32/*.cc core/*.cc files/*.cc cli/*.cc; do

@@ -1,0 +1,32 @@
+#include "cli/macro_file_note.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/etc_dir.h"
+
+namespace kartownik {
+
+std::string MissingMacroFileNote() {
+  const std::string dir = EtcDirectory();
+  std::string text = "kartownik-cli: nie ma pliku default.makro w katalogu " + dir;
+  const std::vector<std::string> others = MacroFileFallbackDirs();
+  if (!others.empty()) {
+    text += " (ani w";
+    for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? " " : ", ") + others[i];
+    text += ")";
+  }
+  text += "; umieść tam plik makro, np.: mkdir -p '" + dir +
+          "' && cp examples/etc/default.makro '" + dir + "/'";
+  return text;
+}
+
+void NoteMissingMacroFile() {
+  static std::atomic<bool> noted{false};
+  if (MacroFileFound() || noted.exchange(true)) return;
+  const std::string line = MissingMacroFileNote() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace kartownik

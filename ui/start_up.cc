@@ -1,0 +1,67 @@
+#include "ui/start_up.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <string>
+#include <vector>
+
+#include "core/control_ids.h"
+#include "ui/automation.h"
+#include "ui/file_list.h"
+#include "ui/kartownik_dlg.h"
+#include "ui/shown_text.h"
+
+namespace kartownik {
+
+bool LoadQtTranslations(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_pl"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+QStringList FileArguments(const QStringList& arguments) {
+  QStringList files;
+  bool switches = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (switches && argument == u"--") {
+      switches = false;
+      continue;
+    }
+    if (argument.isEmpty()) continue;
+    if (switches && (argument.startsWith(u'-') || IsAutomationStart({argument}))) continue;
+    files.append(QFileInfo(argument).absoluteFilePath());
+  }
+  return files;
+}
+
+void OpenFiles(CKartownikDlg& window, const QStringList& files) {
+  std::vector<std::string> paths;
+  QString template_path;
+  for (const QString& path : files) {
+    if (QFileInfo(path).suffix() == u"twz") {
+      template_path = path;
+    } else {
+      paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
+    }
+  }
+  if (!paths.empty()) {
+    window.Core().AddFiles(paths);
+    window.Entries().Settle();
+  }
+  if (!template_path.isEmpty()) {
+    // As Load template takes the file chosen in its dialog.
+    window.Core().m_strTemplatePath = PathBytes(QDir::toNativeSeparators(template_path));
+    window.SetControlText(IDC_TEMPLATE_NAME, PathBytes(QFileInfo(template_path).fileName()));
+    window.Core().LoadTemplateDescription();
+  }
+}
+
+}  // namespace kartownik
