@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/options.h"
 #include "core/page_builder.h"
@@ -54,7 +55,8 @@ int RunMerge(const MergeArgs& args) {
   const TemplateProgram program(template_stream.TakeText());
   DataIndex index;
   std::string page;
-  BuildPageText(program, macros, data_stream.Text(), index, page);
+  std::string scratch;
+  BuildPageText(program, MacroProgram(macros), data_stream.Text(), index, page, scratch);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);

@@ -29,12 +29,13 @@ const char* PageReasonText(PageReason reason) {
   return "";
 }
 
-void BuildPageText(const TemplateProgram& program, const MacroList& macros,
-                   std::string_view data, DataIndex& index, std::string& page) {
+void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
+                   std::string_view data, DataIndex& index, std::string& page,
+                   std::string& scratch) {
   page.clear();
   index.Build(data);
   MergeParsed(program, index, page);
-  ApplyMacros(macros, page);
+  macros.Apply(page, scratch);
 }
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
@@ -93,7 +94,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
   // A page larger than the memory can hold (macro commands that multiply
   // it, a huge data file) ends as a page that cannot be written does.
   try {
-    BuildPageText(program_, macros_, data_.Text(), index_, page_);
+    BuildPageText(program_, macros_, data_.Text(), index_, page_, scratch_);
     out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
                                                                : PageStatus::kCannotWrite;
   } catch (const std::bad_alloc&) {
@@ -104,6 +105,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
   if (out.status == PageStatus::kNoMemory) {
     // What the page took goes back at once, for the pages that follow.
     std::string().swap(page_);
+    std::string().swap(scratch_);
     index_ = DataIndex();
   }
   if (out.status != PageStatus::kWritten) out.file.Discard();
@@ -150,15 +152,22 @@ class PagesAhead {
   }
 
   /// Jobs before k are committed (or discarded): their slots are free.
+  /// Waiting threads are woken together once a quarter of the window is free
+  /// (or every job left fits), not one for every page: a wake-up costs the
+  /// commit loop a system call, and the loop is what the threads wait for.
   void Handled(std::size_t k) {
     if (stopped_) return;
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       handled_ = k;
-      wake = idle_workers_ > 0;
+      if (idle_workers_ > 0) {
+        const std::size_t room = handled_ + window_ - next_job_;
+        const std::size_t left = jobs_.size() - next_job_;
+        wake = room >= std::min(window_ / 4, left);
+      }
     }
-    if (wake) room_.notify_one();
+    if (wake) room_.notify_all();
   }
 
   /// Stops the threads and discards what they prepared.

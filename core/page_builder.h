@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/template_merge.h"
 #include "platform/file_io.h"
@@ -71,14 +72,17 @@ struct PageOutcome {
 };
 
 /// The page text of one data text: the merge of program with data, then the
-/// macro commands. index is working space, rebuilt for data.
-void BuildPageText(const TemplateProgram& program, const MacroList& macros,
-                   std::string_view data, DataIndex& index, std::string& page);
+/// macro commands. index and scratch are working space, kept from page to
+/// page.
+void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
+                   std::string_view data, DataIndex& index, std::string& page,
+                   std::string& scratch);
 
 class PageBuilder {
  public:
-  /// program and macros must outlive the builder. reserve is the page
-  /// reservation in bytes; zero or negative reserves nothing.
+  /// program must outlive the builder; macros are compiled into the
+  /// builder's own macro program. reserve is the page reservation in bytes;
+  /// zero or negative reserves nothing.
   PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
               const BuildOptions& options, const SharedInputs& inputs);
 
@@ -91,12 +95,13 @@ class PageBuilder {
   PageReason Decide(const std::string& data_path, const std::string& output_name, bool& data_exists);
 
   const TemplateProgram& program_;
-  const MacroList& macros_;
+  MacroProgram macros_;  ///< the run's commands, compiled
   const BuildOptions& options_;
   SharedInputs inputs_;
   TextStream data_;
   DataIndex index_;
   std::string page_;
+  std::string scratch_;
 };
 
 /// One page of a run: its data file and its page.

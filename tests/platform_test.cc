@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <random>
 
 #include "fakes/temp_dir.h"
 #include "fakes/test_env.h"
@@ -48,6 +49,32 @@ TEST(TextStreamTest, FoldsOnlyCrLfPairs) {
     std::string refolded = back;
     FoldLineEnds(refolded);
     EXPECT_EQ(refolded, c.text) << c.name << " (round trip)";
+  }
+}
+
+// Random CR, LF and other bytes at every length around the vector loops'
+// blocks, against a byte-by-byte fold and expansion.
+TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = static_cast<std::size_t>(round % 300);
+    std::string text(size, ' ');
+    for (char& c : text) c = "\r\na\xff"[rng() % (round % 3 == 0 ? 2 : 4)];
+    std::string folded = text;
+    FoldLineEnds(folded);
+    std::string want;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (!(text[i] == '\r' && i + 1 < size && text[i + 1] == '\n')) want += text[i];
+    }
+    ASSERT_EQ(folded, want) << "fold, round " << round;
+    std::string expanded = "x";
+    ExpandLineEnds(text, expanded);
+    want = "x";
+    for (char c : text) {
+      if (c == '\n') want += '\r';
+      want += c;
+    }
+    ASSERT_EQ(expanded, want) << "expand, round " << round;
   }
 }
 
