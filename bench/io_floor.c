@@ -9,10 +9,13 @@
  * cost of its own work. In a list of lists the first list's template serves
  * every page.
  *
- *   kartownik-io-floor [--jobs N] [--rename] LIST.tls
+ *   kartownik-io-floor [--jobs N] [--rename] [--sync] LIST.tls
  *
  * --jobs N shares the pages among N threads. --rename writes each page to a
  * temporary file and renames it over the page, as a safe replacement does.
+ * --sync forces each page to the device (fsync) before it is closed and
+ * renamed: the floor of a build that keeps every page whole across a power
+ * cut.
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -37,6 +40,7 @@ struct Job {
   size_t count;
   const struct Buffer* template_body;
   int rename_pages;
+  int sync_pages;
   atomic_size_t next;
   atomic_int failures;
 };
@@ -127,6 +131,7 @@ static void* Work(void* arg) {
     struct iovec parts[2] = {{job->template_body->data, job->template_body->size},
                              {data.data, data.size}};
     int failed = WriteAll(fd, parts, 2);
+    if (!failed && job->sync_pages && fsync(fd) != 0) failed = -1;
     if (close(fd) != 0) failed = -1;
     if (!failed && job->rename_pages && rename(temp, name) != 0) failed = -1;
     if (failed) atomic_fetch_add(&job->failures, 1);
@@ -214,13 +219,14 @@ static int ReadList(const char* path, struct Lines* entries, char** template_pat
 }
 
 static void Usage(void) {
-  fprintf(stderr, "usage: kartownik-io-floor [--jobs N] [--rename] LIST.tls\n");
+  fprintf(stderr, "usage: kartownik-io-floor [--jobs N] [--rename] [--sync] LIST.tls\n");
   exit(64);
 }
 
 int main(int argc, char** argv) {
   long jobs = 1;
   int rename_pages = 0;
+  int sync_pages = 0;
   const char* list = NULL;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
@@ -228,6 +234,8 @@ int main(int argc, char** argv) {
       if (jobs < 1) Usage();
     } else if (strcmp(argv[i], "--rename") == 0) {
       rename_pages = 1;
+    } else if (strcmp(argv[i], "--sync") == 0) {
+      sync_pages = 1;
     } else if (argv[i][0] == '-' || list != NULL) {
       Usage();
     } else {
@@ -245,7 +253,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  struct Job job = {entries.items, entries.count, &template_text, rename_pages, 0, 0};
+  struct Job job = {entries.items, entries.count, &template_text, rename_pages, sync_pages, 0, 0};
   if (jobs == 1) {
     Work(&job);
   } else {

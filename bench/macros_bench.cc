@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bench/bench_pages.h"
+#include "core/macro_kernels.h"
+#include "core/macro_program.h"
 #include "core/macros.h"
 
 namespace kartownik::bench {
@@ -62,6 +64,43 @@ void BM_ApplyMacrosPages(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ApplyMacrosPages);
+
+// The same pairs compiled once into a program, as a run holds them: over the
+// 64 pages with the 11 pairs (the figure for the target), and with other
+// counts over one page.
+void BM_MacroProgramPages(benchmark::State& state) {
+  static const std::vector<SitePage> sites = MakeSitePages(64);
+  const MacroProgram program(MacroPairs(static_cast<int>(state.range(0))));
+  std::string page, scratch;
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    page = sites[i].merged;
+    program.Apply(page, scratch);
+    bytes += sites[i].merged.size();
+    benchmark::DoNotOptimize(page.data());
+    i = (i + 1) % sites.size();
+  }
+  state.SetLabel(program.Describe() + " on " + kernels::KernelTargetName());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MacroProgramPages)->Arg(11)->Arg(19)->Arg(37);
+
+// The page copy of the loop above alone, over the same pages.
+void BM_PageCopyPages(benchmark::State& state) {
+  static const std::vector<SitePage> sites = MakeSitePages(64);
+  std::string page;
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    page = sites[i].merged;
+    bytes += sites[i].merged.size();
+    benchmark::DoNotOptimize(page.data());
+    i = (i + 1) % sites.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_PageCopyPages);
 
 // One command at a time of the 11, to see which costs most.
 void BM_ApplyOneCommand(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bench/bench_pages.h"
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/template_merge.h"
 #include "platform/text_stream.h"
@@ -89,15 +90,39 @@ void BM_MergeAndMacrosSitePages(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeAndMacrosSitePages);
 
+// The same with the pairs compiled once into a program, as a run does.
+void BM_MergeAndProgramSitePages(benchmark::State& state) {
+  const std::vector<SitePage>& sites = Sites();
+  std::vector<TemplateProgram> programs;
+  for (const SitePage& site : sites) programs.emplace_back(site.template_text);
+  const MacroProgram macros(MacroPairs(11));
+  DataIndex index;
+  std::string page, scratch;
+  page.reserve(100000);
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    page.clear();
+    index.Build(sites[i].data_text);
+    MergeParsed(programs[i], index, page);
+    macros.Apply(page, scratch);
+    bytes += page.size();
+    benchmark::DoNotOptimize(page.data());
+    i = (i + 1) % sites.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MergeAndProgramSitePages);
+
 // Everything a page costs in memory, from the raw bytes of the data file to
 // the bytes written: CR LF folding, index, merge, macros, CR LF expansion.
 void BM_PageInMemory(benchmark::State& state) {
   const SitePage& site = Site();
   const TemplateProgram program(site.template_text);
-  const MacroList macros = MacroPairs(11);
+  const MacroProgram macros(MacroPairs(11));
   std::string raw;
   ExpandLineEnds(site.data_text, raw);
-  std::string data, page, out;
+  std::string data, page, out, scratch;
   DataIndex index;
   page.reserve(100000);
   for (auto _ : state) {
@@ -106,7 +131,7 @@ void BM_PageInMemory(benchmark::State& state) {
     page.clear();
     index.Build(data);
     MergeParsed(program, index, page);
-    ApplyMacros(macros, page);
+    macros.Apply(page, scratch);
     out.clear();
     ExpandLineEnds(page, out);
     benchmark::DoNotOptimize(out.data());
@@ -177,14 +202,14 @@ void BM_BigPage(benchmark::State& state) {
   const std::string& template_text = made[bytes].first;
   const std::string& data_text = made[bytes].second;
   const TemplateProgram program(template_text);
-  const MacroList macros = MacroPairs(11);
+  const MacroProgram macros(MacroPairs(11));
   DataIndex index;
-  std::string page;
+  std::string page, scratch;
   for (auto _ : state) {
     page.clear();
     index.Build(data_text);
     MergeParsed(program, index, page);
-    ApplyMacros(macros, page);
+    macros.Apply(page, scratch);
     benchmark::DoNotOptimize(page.data());
   }
   state.counters["page_bytes"] = static_cast<double>(page.size());

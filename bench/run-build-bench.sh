@@ -12,7 +12,12 @@
 # temporary file and a rename as the build does: on ext4 a rename over an
 # existing file costs several times a write in place. When the build has
 # --changed-only, a rebuild right after a full build (nothing changed) is
-# timed too, as a share of the full build.
+# timed too, as a share of the full build. When it has --no-sync, that mode is
+# timed against the floor, and the default (durable) build with all cores
+# against the durable floor (kartownik-io-floor --rename --sync: each page
+# forced to the device before its rename); the cost of syncing is the durable
+# build's share over --no-sync, both with all cores. Before timing, the pages of
+# --jobs 1 are compared byte for byte with those of every other mode timed.
 #
 # Usage: bench/run-build-bench.sh [options]
 #   --build DIR     build folder with the programs (default: build, or $KARTOWNIK_BUILD_DIR)
@@ -25,6 +30,9 @@
 #   --drop-caches   drop the page cache before every timed run (root only):
 #                   the disk figures then include reading the files from the device
 #   --keep          keep the generated sites
+#   --shm-dir DIR   the site on the memory file system (default
+#                   /dev/shm/kartownik-bench-site; give another when several
+#                   runs share the machine)
 #   --build-option WORD  tick option WORD in every timed build (repeatable), e.g.
 #                   UTF8 to time UTF-8 pages against the site's own options
 set -euo pipefail
@@ -38,6 +46,7 @@ growth=0
 memory=1
 drop=0
 keep=0
+shm_dir=/dev/shm/kartownik-bench-site
 build_opts=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -49,6 +58,7 @@ while [ $# -gt 0 ]; do
     --disk-only) memory=0; shift ;;
     --drop-caches) drop=1; shift ;;
     --keep) keep=1; shift ;;
+    --shm-dir) shm_dir=$2; shift 2 ;;
     --build-option) build_opts+=(--option "$2"); shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 64 ;;
@@ -68,6 +78,8 @@ cli_jobs=0
 if "$cli" build --help 2>&1 | grep -q -- '--jobs'; then cli_jobs=1; fi
 cli_changed=0
 if "$cli" build --help 2>&1 | grep -q -- '--changed-only'; then cli_changed=1; fi
+cli_nosync=0
+if "$cli" build --help 2>&1 | grep -q -- '--no-sync'; then cli_nosync=1; fi
 
 work=$(mktemp -d)
 places=()
@@ -115,6 +127,9 @@ run_named() {
     floorN) timed "$dir" "$floor" --jobs "$jobs" site.tls ;;
     floor1r) timed "$dir" "$floor" --rename site.tls ;;
     floorNr) timed "$dir" "$floor" --rename --jobs "$jobs" site.tls ;;
+    floorNs) timed "$dir" "$floor" --rename --sync --jobs "$jobs" site.tls ;;
+    build1q) timed "$dir" "$cli" build --quiet --no-sync --jobs 1 "${build_opts[@]}" site.tls ;;
+    buildNq) timed "$dir" "$cli" build --quiet --no-sync --jobs "$jobs" "${build_opts[@]}" site.tls ;;
     build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 "${build_opts[@]}" site.tls
             else timed "$dir" "$cli" build --quiet "${build_opts[@]}" site.tls; fi ;;
     buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" "${build_opts[@]}" site.tls ;;
@@ -122,13 +137,39 @@ run_named() {
   esac
 }
 
+# A digest of every page of site $1, with its name.
+page_digest() {
+  (cd "$1" && find pages -name '*.html' -print0 | sort -z | xargs -0 md5sum | md5sum)
+}
+
+# The pages of --jobs 1 against those of the other modes timed in site $1.
+compare_pages() {
+  local dir=$1 what want got
+  run_named "$dir" build1 >/dev/null
+  want=$(page_digest "$dir")
+  local others=()
+  [ "$cli_jobs" = 1 ] && others+=(buildN)
+  [ "$cli_nosync" = 1 ] && others+=(build1q buildNq)
+  for what in "${others[@]}"; do
+    run_named "$dir" "$what" >/dev/null
+    got=$(page_digest "$dir")
+    if [ "$got" != "$want" ]; then
+      echo "the pages of $what differ from those of --jobs 1 in $dir" >&2
+      exit 1
+    fi
+  done
+  echo "pages of ${others[*]:-no other mode} equal those of --jobs 1 in $dir" >&2
+}
+
 # Times the rounds in site $1 and leaves the figures in $work/$2.*.
 measure() {
   local dir=$1 tag=$2 r what
+  compare_pages "$dir"
   # The builds come last, so that the pages left are the build's; right after
   # a full build nothing has changed.
   local order=(floor1 floor1r)
   [ "$cli_jobs" = 1 ] && order+=(floorN floorNr)
+  [ "$cli_jobs" = 1 ] && [ "$cli_nosync" = 1 ] && order+=(floorNs build1q buildNq)
   order+=(build1)
   [ "$cli_jobs" = 1 ] && order+=(buildN)
   [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ] && order+=(changed1)
@@ -147,6 +188,12 @@ measure() {
       pair floorN buildN ratioN
       pair floorNr buildN ratioNr
     fi
+    if [ -f "$work/$tag.floorNs.us" ]; then
+      pair floor1 build1q ratio1q
+      pair floorN buildNq ratioNq
+      pair floorNs buildN ratioNs
+      pair buildNq buildN ratioNd
+    fi
     if [ -f "$work/$tag.changed1.us" ]; then pair build1 changed1 ratioC; fi
   done
 }
@@ -161,8 +208,7 @@ places+=("$disk")
 shm=""
 if [ "$memory" = 1 ]; then
   if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
-    # One site per build folder: benchmarks of other build folders may run at the same time.
-    shm=/dev/shm/kartownik-bench-site-$(printf %s "$build" | cksum | cut -d" " -f1)
+    shm=$shm_dir
     places+=("$shm")
   else
     echo "no memory file system at /dev/shm: disk only" >&2
@@ -186,10 +232,15 @@ echo "Site: $pages pages, 20 blocks a page, 11 macro pairs, a page of $page_byte
 [ ${#build_opts[@]} -gt 0 ] && echo "Builds with: ${build_opts[*]}"
 [ "$cli_jobs" = 1 ] || echo "(kartownik-cli build has no --jobs yet: the all-cores column is n/a)"
 echo
-echo "| tool | disk, 1 thread, × floor | disk, all cores ($jobs), × mt floor | memory fs, 1 thread, × floor | peak memory |"
-echo "|---|---|---|---|---|"
-echo "| kartownik-cli build | $(ratio disk.ratio1) | $(ratio disk.ratioN) | $(ratio shm.ratio1) | $(mib disk.build1.kib) |"
-echo "| the same against the floor with --rename | $(ratio disk.ratio1r) | $(ratio disk.ratioNr) | $(ratio shm.ratio1r) | |"
+echo "| tool | disk, 1 thread, × floor | disk, all cores ($jobs), × mt floor | memory fs, 1 thread, × floor | memory fs, all cores, × mt floor | peak memory |"
+echo "|---|---|---|---|---|---|"
+echo "| kartownik-cli build | $(ratio disk.ratio1) | $(ratio disk.ratioN) | $(ratio shm.ratio1) | $(ratio shm.ratioN) | $(mib disk.build1.kib) |"
+echo "| the same against the floor with --rename | $(ratio disk.ratio1r) | $(ratio disk.ratioNr) | $(ratio shm.ratio1r) | $(ratio shm.ratioNr) | |"
+if [ "$cli_nosync" = 1 ] && [ "$cli_jobs" = 1 ]; then
+  echo "| kartownik-cli build --no-sync | $(ratio disk.ratio1q) | $(ratio disk.ratioNq) | $(ratio shm.ratio1q) | $(ratio shm.ratioNq) | $(mib disk.build1q.kib) |"
+  echo "| build (durable) against the durable floor | | $(ratio disk.ratioNs) | | $(ratio shm.ratioNs) | |"
+  echo "| build (durable) against build --no-sync | | $(ratio disk.ratioNd) | | $(ratio shm.ratioNd) | |"
+fi
 echo
 echo "| run | disk µs/page | memory fs µs/page | peak memory (disk) |"
 echo "|---|---|---|---|"
@@ -200,6 +251,21 @@ if [ "$cli_jobs" = 1 ]; then
   echo "| floor, $jobs threads | $(per_page disk.floorN.us "$pages") | $(per_page shm.floorN.us "$pages") | $(mib disk.floorN.kib) |"
   echo "| floor --rename, $jobs threads | $(per_page disk.floorNr.us "$pages") | $(per_page shm.floorNr.us "$pages") | $(mib disk.floorNr.kib) |"
   echo "| build, $jobs threads | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") | $(mib disk.buildN.kib) |"
+fi
+if [ "$cli_nosync" = 1 ] && [ "$cli_jobs" = 1 ]; then
+  echo "| durable floor (--rename --sync), $jobs threads | $(per_page disk.floorNs.us "$pages") | $(per_page shm.floorNs.us "$pages") | $(mib disk.floorNs.kib) |"
+  echo "| build --no-sync, 1 thread | $(per_page disk.build1q.us "$pages") | $(per_page shm.build1q.us "$pages") | $(mib disk.build1q.kib) |"
+  echo "| build --no-sync, $jobs threads | $(per_page disk.buildNq.us "$pages") | $(per_page shm.buildNq.us "$pages") | $(mib disk.buildNq.kib) |"
+fi
+
+if [ "$cli_jobs" = 1 ] && [ "$cli_nosync" = 1 ]; then
+  echo
+  echo "| all cores ($jobs) | disk µs/page | memory fs µs/page |"
+  echo "|---|---|---|"
+  echo "| build --no-sync | $(per_page disk.buildNq.us "$pages") | $(per_page shm.buildNq.us "$pages") |"
+  echo "| build (synced) | $(per_page disk.buildN.us "$pages") | $(per_page shm.buildN.us "$pages") |"
+  over() { local m; m=$(fig "$1"); [ "$m" = n/a ] && echo n/a || awk -v m="$m" 'BEGIN { printf "%+.1f %%", (m - 1) * 100 }'; }
+  echo "| cost of syncing (budget: at most +25 %) | $(over disk.ratioNd) | $(over shm.ratioNd) |"
 fi
 
 if [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ]; then

@@ -1,7 +1,6 @@
 // kartownik-cli build: what Add files followed by Convert does in the window.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -9,6 +8,7 @@
 #include "cli/console_window.h"
 #include "cli/polish_cli.h"
 #include "core/window_state.h"
+#include "files/list_paths.h"
 
 namespace kartownik {
 namespace {
@@ -22,6 +22,7 @@ struct BuildArgs {
   int jobs = 0;  // 0: one per processor
   bool changed_only = false;
   bool dry_run = false;
+  bool no_sync = false;
 };
 
 int DefaultJobs() {
@@ -37,6 +38,7 @@ int RunBuild(const BuildArgs& args) {
   state.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
   state.m_build.changed_only = args.changed_only;
   state.m_build.dry_run = args.dry_run;
+  state.m_build.sync = !args.no_sync;
   if (args.dry_run) {
     state.m_build.on_page = [&window](const std::string&, const std::string& page, PageStatus status,
                                      PageReason reason) {
@@ -50,11 +52,7 @@ int RunBuild(const BuildArgs& args) {
     };
   }
   if (!state.AddFiles(args.files)) return 2;  // the list file cannot be read
-  if (!args.template_path.empty()) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(args.template_path, ec);
-    state.SetTemplatePath(ec ? args.template_path : full.string());
-  }
+  if (!args.template_path.empty()) state.SetTemplatePath(FullPath(args.template_path));
   for (const std::string& word : args.options) state.TickOption(word);
   if (!args.section.empty()) state.ChooseUserSection(args.section);
   state.OnConvert();
@@ -79,6 +77,8 @@ Command AddBuildCommand(CLI::App& parent) {
       "Jeden plik *.tls jest wczytywany jako lista plików (z wzorcem, opcjami i znacznikiem\n"
       "listy list), inne pliki są dodawane jako pliki danych. Strona każdego pliku danych\n"
       "powstaje obok niego: nazwa bez trzech ostatnich znaków, z \"html\".\n"
+      "Względne ścieżki z listy liczą się od katalogu listy, nie od bieżącego; dyski list\n"
+      "z Windows (C:\\...) ustawia \"kartownik-cli settings set C:=KATALOG\".\n"
       "Komunikaty trafiają na standardowe wyjście błędów jako \"Uwaga!: tekst\".\n"
       "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami, 2 przerwane działanie, 64 błędne wywołanie.");
   app->add_option("--template", args->template_path, "Wzorzec strony (*.twz), jak Wczytaj szablon")
@@ -101,6 +101,10 @@ Command AddBuildCommand(CLI::App& parent) {
   app->add_flag("--changed-only", args->changed_only,
                 "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
                 "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
+  app->add_flag("--no-sync", args->no_sync,
+                "Nie czeka, aż strony trafią na dysk: szybciej, ale po zaniku zasilania\n"
+                "strona może być pusta lub niepełna (do budowania na próbę, w pamięci,\n"
+                "przed wysłaniem na serwer)");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
   app->add_option("PLIK", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();

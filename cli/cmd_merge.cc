@@ -3,8 +3,14 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "cli/commands.h"
 #include "cli/console_window.h"
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/options.h"
 #include "core/page_builder.h"
@@ -61,10 +67,15 @@ int RunMerge(const MergeArgs& args) {
   DataIndex index;
   std::string page;
   std::string scratch;
-  BuildPageText(program, setup.macros, setup.encoding, data_stream.Text(), index, page, scratch);
+  BuildPageText(program, MacroProgram(setup.macros), setup.encoding, data_stream.Text(), index, page,
+                scratch);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);
+#ifdef _WIN32
+  // The bytes are the page's own, CR LF included: no second CR from text mode.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+#endif
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
       std::fflush(stdout) != 0) {
     std::fputs("kartownik-cli: błąd zapisu na standardowe wyjście\n", stderr);

@@ -1,16 +1,19 @@
 // kartownik-cli settings: shows the settings file and the macro file in use
-// and the five settings as the settings file holds them, or changes some of
-// them and rewrites the file.
+// and the five settings and the drive map as the settings file holds them,
+// or changes some of them and rewrites the file.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/console_window.h"
 #include "core/window_state.h"
 #include "core/texts.h"
+#include "files/list_paths.h"
 #include "files/settings_file.h"
 #include "platform/etc_dir.h"
+#include "platform/file_io.h"
 
 namespace kartownik {
 namespace {
@@ -50,8 +53,17 @@ std::string KeysHelp() {
   return help;
 }
 
-// Applies KEY=WORD; false with a message for an unknown key or word.
-bool Assign(Settings& settings, const std::string& assignment, std::string& error) {
+// The drive lines as shown: "C:=/home/jan/strony".
+std::string DriveLines(const DriveMap& drives) {
+  std::string lines;
+  for (const auto& [drive, folder] : drives) lines += std::string(1, drive) + ":=" + folder + "\n";
+  return lines;
+}
+
+// Applies KEY=WORD, or X:=FOLDER to the drive map (an empty folder removes
+// the drive); false with a message for an unknown key or word.
+bool Assign(Settings& settings, DriveMap& drives, const std::string& assignment,
+            std::string& error) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) {
     error = "oczekiwano KLUCZ=WARTOŚĆ: " + assignment;
@@ -59,6 +71,14 @@ bool Assign(Settings& settings, const std::string& assignment, std::string& erro
   }
   const std::string name = assignment.substr(0, eq);
   const std::string word = assignment.substr(eq + 1);
+  if (const char drive = DriveLetterOf(name); drive != 0 && name.size() == 2) {
+    if (word.empty()) {
+      drives.erase(drive);
+    } else {
+      drives[drive] = FullPath(word);
+    }
+    return true;
+  }
   for (const SettingsKey& key : kSettingsKeys) {
     if (key.key != name) continue;
     if (key.words.empty()) {
@@ -92,8 +112,18 @@ bool Assign(Settings& settings, const std::string& assignment, std::string& erro
 int RunSettings(const SettingsArgs& args, bool set) {
   ConsoleWindow window(false);
   WindowState state(window);
+  // Another settings set waits until this one has written the file, so that
+  // neither change is lost.
+  std::optional<FolderLock> turn;
+  if (set) {
+    const std::string& path = state.m_strSettingsFile;
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+    turn.emplace(path);
+  }
   state.ReadSettings();
   Settings settings = SettingsOf(state);
+  DriveMap drives = state.m_drives;
   if (!set) {
     // The files in use, as comment lines of the settings file's own form.
     auto exists = [](const std::string& path) {
@@ -106,16 +136,15 @@ int RunSettings(const SettingsArgs& args, bool set) {
     if (!exists(state.m_strMacroFile)) files += " (brak pliku)";
     files += "\n";
     std::fwrite(files.data(), 1, files.size(), stdout);
-    std::fputs(ValueLines(settings).c_str(), stdout);
+    std::fputs((ValueLines(settings) + DriveLines(drives)).c_str(), stdout);
     return 0;
   }
   if (args.assignments.empty()) return UsageError("settings set: podaj KLUCZ=WARTOŚĆ");
   for (const std::string& assignment : args.assignments) {
     std::string error;
-    if (!Assign(settings, assignment, error)) return UsageError(error);
+    if (!Assign(settings, drives, assignment, error)) return UsageError(error);
   }
-  if (!WriteSettings(state.m_strSettingsFile, settings.max_page_size, settings.data_files_first,
-                     settings.date_mode, settings.remember_dirs, settings.clear_after)) {
+  if (!WriteSettingsFile(state.m_strSettingsFile, settings, drives)) {
     window.ShowMessage(texts::kCannotWriteSettings + state.m_strSettingsFile, texts::kCaptionWarning);
     return 2;
   }
@@ -129,9 +158,12 @@ Command AddSettingsCommand(CLI::App& parent) {
   CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
   app->footer(
       "Bez polecenia wypisuje używany plik ustawień i plik makro (wiersze \"#\"),\n"
-      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=.");
+      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=\n"
+      "i dyski list z Windows (C:=/home/jan/strony).");
   CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
-  set->footer("Klucze: " + KeysHelp());
+  set->footer("Klucze: " + KeysHelp() +
+              "\nDysk list z Windows: C:=KATALOG (katalog, który zastępuje dysk C:\\),\n"
+              "C:= usuwa przypisanie dysku.");
   set->add_option("KLUCZ=WARTOŚĆ", args->assignments, "Ustawienia do zmiany")->required();
   return {app, [args, set] { return RunSettings(*args, set->parsed()); }};
 }

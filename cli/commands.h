@@ -11,6 +11,8 @@
 
 namespace kartownik {
 
+/// Exit status of a run that stopped, or whose output could not be written.
+inline constexpr int kExitStopped = 2;
 /// Exit status of a usage error (sysexits' EX_USAGE).
 inline constexpr int kExitUsage = 64;
 
@@ -25,6 +27,11 @@ Command AddSettingsCommand(CLI::App& parent);
 
 /// The option words, in the order their sections are loaded.
 const std::vector<std::string>& OptionWords();
+
+/// The exit status of a command that returned status, after its output
+/// on standard output and standard error was written out: kExitStopped at
+/// least when some of it could not be written.
+int WithOutputChecked(int status);
 
 /// Prints a usage error on standard error and returns kExitUsage.
 int UsageError(const std::string& message);

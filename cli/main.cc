@@ -2,12 +2,24 @@
 // window. Subcommands: merge (one page to standard output), build (what Add
 // files and Convert do), settings (show or change the settings file).
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "cli/commands.h"
 #include "cli/polish_cli.h"
 #include "core/options.h"
 #include "platform/build_info.h"
+#include "platform/date.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 
@@ -22,6 +34,16 @@ const std::vector<std::string>& OptionWords() {
   return words;
 }
 
+int WithOutputChecked(int status) {
+  // What could not be written (a full disk, a closed pipe) is lost: the run
+  // is not the clean one its status says.
+  const bool out_failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const bool err_failed = std::fflush(stderr) != 0 || std::ferror(stderr) != 0;
+  if (out_failed) std::fputs("kartownik-cli: błąd zapisu na standardowe wyjście\n", stderr);
+  if ((out_failed || err_failed) && status < kExitStopped) return kExitStopped;
+  return status;
+}
+
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "kartownik-cli: %s\nSpróbuj: kartownik-cli --help\n", message.c_str());
   return kExitUsage;
@@ -29,15 +51,69 @@ int UsageError(const std::string& message) {
 
 }  // namespace kartownik
 
+#ifdef _WIN32
+namespace {
+
+// The program holds text and paths in UTF-8: the arguments are taken from the
+// wide command line (the 8-bit argv is in the ANSI code page and loses any
+// character it lacks), and a console is asked to show UTF-8.
+std::vector<std::string> Utf8Arguments() {
+  std::vector<std::string> out;
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return out;
+  for (int i = 0; i < count; ++i) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1u, '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+    arg.resize(arg.size() - 1);
+    out.push_back(std::move(arg));
+  }
+  ::LocalFree(wide);
+  return out;
+}
+
+UINT g_console_output_cp = 0;
+
+void UseUtf8Console() {
+  DWORD mode;
+  const bool console = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                       ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode);
+  if (!console) return;  // a file or a pipe gets the bytes as they are
+  g_console_output_cp = ::GetConsoleOutputCP();
+  if (::SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit([] { ::SetConsoleOutputCP(g_console_output_cp); });
+  }
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   using namespace kartownik;
+#ifdef _WIN32
+  UseUtf8Console();
+  std::vector<std::string> arguments = Utf8Arguments();
+  std::vector<char*> pointers;
+  for (std::string& arg : arguments) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  if (!arguments.empty()) {
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
+  }
+#endif
   CLI::App app{
       "Kartownik stron WWW: łączy wzorzec strony (*.twz) z plikami danych (*.tda)\n"
       "w strony HTML i stosuje polecenia makra z pliku default.makro.\n"
+#ifdef _WIN32
+      "Katalog z plikami default.makro i kartownik.conf: c:\\etc, a gdy ustawiona\n"
+      "jest zmienna KARTOWNIK_ETC, katalog, który ona wskazuje.",
+#else
       "Katalog z plikami default.makro i kartownik.conf: $KARTOWNIK_ETC, a gdy nie\n"
       "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik). Gdy nie ma\n"
       "w nim pliku makro, używany jest pierwszy z $XDG_CONFIG_DIRS/kartownik\n"
       "i dołączony do programu (share/kartownik).",
+#endif
       "kartownik-cli"};
   PrepareApp(app, "kartownik-cli (Kartownik stron WWW) " KARTOWNIK_VERSION);
   app.require_subcommand(1);
@@ -49,27 +125,37 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForVersion& version) {
     std::printf("%s\n", version.what());
-    return 0;
+    return WithOutputChecked(0);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
-    return 0;
+    return WithOutputChecked(0);
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
-    return 0;
+    return WithOutputChecked(0);
   } catch (const CLI::ParseError& e) {
     // A subcommand's own --help is reported through the parent.
     if (e.get_exit_code() == 0) {
       for (const Command& c : commands) {
         if (c.app->parsed()) std::fputs(c.app->help().c_str(), stdout);
       }
-      return 0;
+      return WithOutputChecked(0);
     }
     return UsageError(PolishError(e, std::vector<std::string>(argv + 1, argv + argc), app));
   }
-  // Ctrl-C in the middle of a build leaves no temporary page behind.
-  RemoveTempFilesOnInterrupt();
+  std::string epoch_error;
+  if (!CheckSourceDateEpoch(epoch_error)) return UsageError(epoch_error);
+  // Ctrl-C, a closed pipe or a full disk in the middle of a build leave no
+  // temporary page behind.
+  InstallSignalProtection();
   for (const Command& c : commands) {
-    if (c.app->parsed()) return c.run();
+    if (!c.app->parsed()) continue;
+    try {
+      return WithOutputChecked(c.run());
+    } catch (const std::bad_alloc&) {
+      // Unwound: the replacements under way removed their temporary files.
+      std::fputs("kartownik-cli: za mało pamięci\n", stderr);
+      return kExitStopped;
+    }
   }
   return UsageError("brak polecenia");
 }

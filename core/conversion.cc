@@ -35,10 +35,22 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
       return true;
     case PageStatus::kCannotOpen:
     case PageStatus::kCannotWrite:
+    case PageStatus::kNoMemory:
       report_.stopped = true;
       return false;
   }
   return true;
+}
+
+bool WindowState::SyncRunFolders() {
+  if (!m_build.sync || m_build.dry_run) return true;
+  std::string folder;
+  // A run that stopped still syncs the pages it committed; its own message
+  // is the one shown.
+  if (SyncChangedFolders(&folder) || report_.stopped) return true;
+  window_.ShowMessage(texts::kCannotSyncFolder + folder + texts::kEndStop, texts::kCaptionWarning);
+  report_.stopped = true;
+  return false;
 }
 
 void WindowState::ConvertList() {
@@ -48,7 +60,7 @@ void WindowState::ConvertList() {
 
   TextStream template_stream;
   if (!template_stream.Open(m_strTemplatePath)) {
-    window_.ShowMessage(texts::kCannotOpenTemplate + m_strTemplatePath + texts::kEndStop,
+    window_.ShowMessage(PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop),
                         texts::kCaptionWarning);
     report_.stopped = true;
     return;
@@ -77,21 +89,22 @@ void WindowState::ConvertList() {
         if (!CountPage(job, outcome)) {
           // The run stops here: this entry and those before it stay in the
           // list, and the page on disk is as it was.
-          const char* opening = outcome.status == PageStatus::kCannotOpen
-                                    ? texts::kCannotOpenHtml
-                                    : texts::kCannotWriteHtml;
+          const char* opening = outcome.status == PageStatus::kCannotOpen ? texts::kCannotOpenHtml
+                                : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
+                                                                           : texts::kCannotWriteHtml;
           window_.ShowMessage(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
           window_.SetTitle(saved_title);
           return false;
         }
         if (outcome.status == PageStatus::kNoData) {
-          window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkip,
+          window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip),
                               texts::kCaptionWarning);
         }
         if (outcome.utf8_source) WarnUtf8Source(job.data_path);
         if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
         return true;
       });
+  if (!SyncRunFolders()) window_.SetTitle(saved_title);
   if (report_.stopped) return;
 
   window_.SetProgressPos(IDC_LIST_PROGRESS, 1);

@@ -3,13 +3,17 @@
 //
 // A member list file is read by the run's own rules (ParseMemberList). Its
 // option lines tick their boxes, and each list is built with the macro
-// commands of its own ticked boxes.
+// commands of its own ticked boxes. Relative paths in a member list (its
+// template and data lines) are taken, as the list's own path was, from the
+// folder of the list of lists that was loaded: the folder that was current
+// when such lists were built by hand.
 #include "core/control_ids.h"
 #include "core/window_state.h"
 #include "core/page_builder.h"
 #include "platform/text_stream.h"
 #include "core/texts.h"
 #include "files/list_file.h"
+#include "files/list_paths.h"
 
 namespace kartownik {
 
@@ -26,16 +30,18 @@ void WindowState::ConvertListOfLists() {
   };
 
 
+  const std::string folder = ListFolder();
   int last_m = -1;
   for (int i = n_lists - 1; i >= 0; --i) {
     const std::string list_path = window_.EntryText(i);
     TextStream list;
     if (!list.Open(list_path)) {
-      stop(texts::kCannotOpenList + list_path + texts::kEndStop);
+      stop(PathMessage(texts::kCannotOpenList, list_path, texts::kEndStop));
       return;
     }
-    const MemberList member = ParseMemberList(list);
-    const std::string& template_path = member.template_path;
+    TextStream utf8(StoredTextToUtf8(list.Text()));
+    const MemberList member = ParseMemberList(utf8);
+    const std::string template_path = ResolveListPath(member.template_path, folder, m_drives).path;
     window_.SetControlText(IDC_TEMPLATE_NAME, member.template_name);
     ClearOptionBoxes();
     // Option lines tick their boxes wherever they stand.
@@ -44,7 +50,7 @@ void WindowState::ConvertListOfLists() {
 
     TextStream template_stream;
     if (!template_stream.Open(template_path)) {
-      stop(texts::kCannotOpenTemplate + template_path + texts::kEndStop);
+      stop(PathMessage(texts::kCannotOpenTemplate, template_path, texts::kEndStop));
       return;
     }
     TemplateProgram program, byte_program;
@@ -54,8 +60,8 @@ void WindowState::ConvertListOfLists() {
     const int m = static_cast<int>(member.data_lines.size());
     std::vector<PageJob> jobs(member.data_lines.size());
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-      jobs[k].data_path = member.data_lines[k];
-      jobs[k].output_name = MakeOutputName(member.data_lines[k]);
+      jobs[k].data_path = ResolveListPath(member.data_lines[k], folder, m_drives).path;
+      jobs[k].output_name = MakeOutputName(jobs[k].data_path);
     }
 
     window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
@@ -69,19 +75,21 @@ void WindowState::ConvertListOfLists() {
         [&](std::size_t k, PageOutcome& outcome) {
           const PageJob& job = jobs[k];
           if (!CountPage(job, outcome)) {
-            const char* opening = outcome.status == PageStatus::kCannotOpen
-                                      ? texts::kCannotOpenHtmlLower
-                                      : texts::kCannotWriteHtmlLower;
+            const char* opening =
+                outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower
+                : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
+                                                          : texts::kCannotWriteHtmlLower;
             stop(opening + job.output_name + texts::kEndStop);
             return false;
           }
           if (outcome.status == PageStatus::kNoData) {
-            window_.ShowMessage(texts::kCannotOpenData + job.data_path + texts::kEndSkipThis,
+            window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis),
                                 texts::kCaptionWarning);
           }
           if (outcome.utf8_source) WarnUtf8Source(job.data_path);
           return true;
         });
+    if (!SyncRunFolders()) window_.SetTitle(saved_title);
     if (report_.stopped) return;
     window_.SetProgressPos(IDC_FILE_PROGRESS, m);
     window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);

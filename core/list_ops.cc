@@ -22,7 +22,8 @@ void WindowState::TickOptionLine(const std::string& word) {
   }
 }
 
-bool WindowState::LoadListFile(const std::string& path) {
+bool WindowState::LoadListFile(const std::string& given) {
+  const std::string path = FullPath(given);
   ListFile list;
   if (!ReadListFile(path, list)) {
     window_.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
@@ -32,11 +33,15 @@ bool WindowState::LoadListFile(const std::string& path) {
   window_.EnableControl(IDC_TEMPLATE_NAME, true);
   window_.EnableControl(IDC_LOAD_TEMPLATE, true);
   ClearOptionBoxes();
+  // Relative paths are taken from the list's folder from now on, whatever
+  // folder becomes current later.
+  m_strListFile = path;
+  const std::string folder = FolderOf(path);
 
   for (const ListHeaderLine& line : list.header) {
     switch (line.kind) {
       case ListHeaderLine::Kind::kTemplate:
-        m_strTemplatePath = line.text;
+        m_strTemplatePath = ResolveListPath(line.text, folder, m_drives).path;
         if (line.has_name) {
           window_.SetControlText(IDC_TEMPLATE_NAME, line.name);
           LoadTemplateDescription();
@@ -54,16 +59,17 @@ bool WindowState::LoadListFile(const std::string& path) {
         break;
     }
   }
-  for (const std::string& entry : list.entries) window_.AddEntry(entry);
+  for (const std::string& entry : list.entries) {
+    window_.AddEntry(ResolveListPath(entry, folder, m_drives).path);
+  }
   window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
-  m_strListFile = path;
   return true;
 }
 
 bool WindowState::SaveListFile(const std::string& path) {
   ListFile list;
   if (m_bTemplateLoaded == 1) {
-    list.header.push_back({ListHeaderLine::Kind::kTemplate, m_strTemplatePath,
+    list.header.push_back({ListHeaderLine::Kind::kTemplate, ListPathForFile(m_strTemplatePath, m_drives),
                            window_.ControlText(IDC_TEMPLATE_NAME), true});
   }
   if (window_.CheckState(IDC_SAVE_OPTIONS)) {
@@ -77,7 +83,9 @@ bool WindowState::SaveListFile(const std::string& path) {
           {ListHeaderLine::Kind::kOption, std::string(kUserSectionWord) + section, {}, false});
     }
   }
-  for (int i = window_.EntryCount() - 1; i >= 0; --i) list.entries.push_back(window_.EntryText(i));
+  for (int i = window_.EntryCount() - 1; i >= 0; --i) {
+    list.entries.push_back(ListPathForFile(window_.EntryText(i), m_drives));
+  }
   return WriteListFile(path, list);
 }
 

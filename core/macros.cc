@@ -130,13 +130,17 @@ void ReplaceAll(std::string_view search, const std::string& replacement, std::st
 
 }  // namespace
 
-void ApplyMacros(const MacroList& macros, std::string& page) {
+void ApplyMacros(const MacroCommand* first, const MacroCommand* last, std::string& page) {
   // One left-to-right pass per command, each on the page as the commands
   // before it left it.
   std::string out;
-  for (const MacroCommand& command : macros) {
-    if (!command.m_strSearch.empty()) ReplaceAll(command.m_strSearch, command.m_strReplacement, page, out);
+  for (; first != last; ++first) {
+    if (!first->m_strSearch.empty()) ReplaceAll(first->m_strSearch, first->m_strReplacement, page, out);
   }
+}
+
+void ApplyMacros(const MacroList& macros, std::string& page) {
+  ApplyMacros(macros.data(), macros.data() + macros.size(), page);
 }
 
 }  // namespace kartownik

@@ -50,6 +50,9 @@ bool LoadMacroSection(WindowOps& window, const std::string& path, MacroList& mac
 /// occurrence of its text from left to right, never searching what it put in.
 void ApplyMacros(const MacroList& macros, std::string& page);
 
+/// The same for the commands [first, last) of a list.
+void ApplyMacros(const MacroCommand* first, const MacroCommand* last, std::string& page);
+
 }  // namespace kartownik
 
 #endif  // KARTOWNIK_CORE_MACROS_H_

@@ -29,20 +29,20 @@ const char* PageReasonText(PageReason reason) {
   return "";
 }
 
-void BuildPageText(const TemplateProgram& program, const MacroList& macros,
+void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
                    const PageEncoding& encoding, std::string_view data, DataIndex& index,
                    std::string& page, std::string& scratch) {
   page.clear();
   if (BuiltAsBytes(data, encoding)) {
     index.Build(data);
     MergeParsed(*encoding.byte_program, index, page);
-    ApplyMacros(*encoding.byte_macros, page);
+    encoding.byte_macros->Apply(page, scratch);
     EncodeBytePage(page, encoding, scratch);
     return;
   }
   index.Build(SourceForPage(data, encoding, scratch));
   MergeParsed(program, index, page);
-  ApplyMacros(macros, page);
+  macros.Apply(page, scratch);
   EncodePage(page, encoding, scratch);
 }
 
@@ -96,14 +96,28 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
     return;
   }
-  if (!out.file.Open(output_name)) {
+  if (!out.file.Open(output_name, options_.sync)) {
     out.status = PageStatus::kCannotOpen;
     return;
   }
-  BuildPageText(program_, macros_, options_.encoding, data_.Text(), index_, page_, scratch_);
-  out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
-                                                             : PageStatus::kCannotWrite;
-  if (out.status == PageStatus::kCannotWrite) out.file.Discard();
+  // A page larger than the memory can hold (macro commands that multiply
+  // it, a huge data file) ends as a page that cannot be written does.
+  try {
+    BuildPageText(program_, macros_, options_.encoding, data_.Text(), index_, page_, scratch_);
+    out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
+                                                               : PageStatus::kCannotWrite;
+  } catch (const std::bad_alloc&) {
+    out.status = PageStatus::kNoMemory;
+  } catch (const std::length_error&) {
+    out.status = PageStatus::kNoMemory;
+  }
+  if (out.status == PageStatus::kNoMemory) {
+    // What the page took goes back at once, for the pages that follow.
+    std::string().swap(page_);
+    std::string().swap(scratch_);
+    index_ = DataIndex();
+  }
+  if (out.status != PageStatus::kWritten) out.file.Discard();
 }
 
 namespace {
@@ -147,15 +161,22 @@ class PagesAhead {
   }
 
   /// Jobs before k are committed (or discarded): their slots are free.
+  /// Waiting threads are woken together once a quarter of the window is free
+  /// (or every job left fits), not one for every page: a wake-up costs the
+  /// commit loop a system call, and the loop is what the threads wait for.
   void Handled(std::size_t k) {
     if (stopped_) return;
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       handled_ = k;
-      wake = idle_workers_ > 0;
+      if (idle_workers_ > 0) {
+        const std::size_t room = handled_ + window_ - next_job_;
+        const std::size_t left = jobs_.size() - next_job_;
+        wake = room >= std::min(window_ / 4, left);
+      }
     }
-    if (wake) room_.notify_one();
+    if (wake) room_.notify_all();
   }
 
   /// Stops the threads and discards what they prepared.
@@ -322,10 +343,12 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
     // front of it were committed. A failure can depend on that: a data file
     // that an earlier page creates, a full disk that replaced pages free and
     // pages prepared ahead fill. So a missing data file is looked for again
-    // in its turn, and after a page that cannot be written the run goes on
-    // with nothing prepared ahead, as the sequential run would.
+    // in its turn, and after a page that cannot be written, or built for
+    // lack of the memory the pages prepared ahead hold, the run goes on with
+    // nothing prepared ahead, as the sequential run would.
     if (prepared && (outcome.status == PageStatus::kCannotOpen ||
-                     outcome.status == PageStatus::kCannotWrite)) {
+                     outcome.status == PageStatus::kCannotWrite ||
+                     outcome.status == PageStatus::kNoMemory)) {
       ahead->Stop();
     }
     if (prepared && outcome.status != PageStatus::kWritten &&

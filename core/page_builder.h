@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/page_encoding.h"
 #include "core/template_merge.h"
@@ -31,6 +32,7 @@ enum class PageStatus {
   kCannotWrite,  ///< writing, closing or renaming the page failed
   kUpToDate,     ///< changed-only: the page is newer than all its inputs
   kWouldWrite,   ///< dry run: the page would be written
+  kNoMemory,     ///< the page does not fit in the memory; nothing was created
 };
 
 /// Why a page is (or would be) written, for changed-only and dry runs.
@@ -45,6 +47,11 @@ struct BuildOptions {
   int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
   bool changed_only = false;  ///< write only pages older than an input
   bool dry_run = false;       ///< write nothing, report what would be written
+  /// Put every page on the device before it replaces the old one, and the
+  /// folders' entries at the end, so that a power cut leaves each page old
+  /// or new, whole. Off for scratch builds (a memory file system, a folder
+  /// about to be uploaded).
+  bool sync = true;
   PageEncoding encoding;      ///< how the pages are read and written
   /// Called in the run's order for every page handled (data path, page name,
   /// status, reason).
@@ -69,15 +76,17 @@ struct PageOutcome {
 
 /// The page text of one data text: the data as the page takes it
 /// (SourceForPage), the merge of program with it, the macro commands, and the
-/// page as it is written (EncodePage). index and scratch are working space.
-void BuildPageText(const TemplateProgram& program, const MacroList& macros,
+/// page as it is written (EncodePage). index and scratch are working space,
+/// kept from page to page.
+void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
                    const PageEncoding& encoding, std::string_view data, DataIndex& index,
                    std::string& page, std::string& scratch);
 
 class PageBuilder {
  public:
-  /// program and macros must outlive the builder. reserve is the page
-  /// reservation in bytes; zero or negative reserves nothing.
+  /// program must outlive the builder; macros are compiled into the
+  /// builder's own macro program. reserve is the page reservation in bytes;
+  /// zero or negative reserves nothing.
   PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
               const BuildOptions& options, const SharedInputs& inputs);
 
@@ -90,7 +99,7 @@ class PageBuilder {
   PageReason Decide(const std::string& data_path, const std::string& output_name, bool& data_exists);
 
   const TemplateProgram& program_;
-  const MacroList& macros_;
+  MacroProgram macros_;  ///< the run's commands, compiled
   const BuildOptions& options_;
   SharedInputs inputs_;
   TextStream data_;

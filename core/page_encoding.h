@@ -35,6 +35,7 @@
 
 namespace kartownik {
 
+class MacroProgram;
 class TemplateProgram;
 class WindowOps;
 
@@ -49,7 +50,7 @@ struct PageEncoding {
   /// built from them and converted once at the end, which gives the same
   /// page: Windows-1250 maps character for character onto UTF-8.
   const TemplateProgram* byte_program = nullptr;
-  const MacroList* byte_macros = nullptr;
+  const MacroProgram* byte_macros = nullptr;
 };
 
 /// The text a source gives the page: with utf8, a Windows-1250 source turned

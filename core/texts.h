@@ -22,6 +22,8 @@ inline constexpr char kCannotOpenHtml[] = "Nie mogę otworzyć pliku HTML ";
 inline constexpr char kCannotOpenHtmlLower[] = "Nie mogę otworzyć pliku html ";
 inline constexpr char kCannotWriteHtml[] = "Nie mogę zapisać pliku HTML ";
 inline constexpr char kCannotWriteHtmlLower[] = "Nie mogę zapisać pliku html ";
+inline constexpr char kNoMemoryForHtml[] = "Za mało pamięci, by zbudować plik HTML ";
+inline constexpr char kCannotSyncFolder[] = "Nie mogę utrwalić na dysku zmian w folderze ";
 inline constexpr char kCannotOpenList[] = "Nie mogę otworzyć pliku listy ";
 inline constexpr char kCannotWriteList[] = "Nie mogę zapisać pliku listy ";
 inline constexpr char kCannotWriteSettings[] = "Nie mogę zapisać pliku ustawień ";
@@ -36,6 +38,13 @@ inline constexpr char kUtf8SourceMiddle[] =
 inline constexpr char kUtf8SourceEnding[] =
     ") zamieniają znaki Windows-1250 i mogą uszkodzić jego tekst.\n"
     "Strony zapisuję jak dotąd; aby przekształcić je poprawnie, zaznacz Strony w UTF-8";
+// A path on a drive that the settings file maps to no folder: "\nDysk C: ...
+// settings set C:=...", between the path and the ending of a message.
+inline constexpr char kDriveNotMapped1[] = "\nDysk ";
+inline constexpr char kDriveNotMapped2[] =
+    ": nie jest przypisany do żadnego katalogu. Przypisz go poleceniem:\n"
+    "kartownik-cli settings set ";
+inline constexpr char kDriveNotMapped3[] = ":=/ścieżka/katalogu";
 inline constexpr char kListOfListsDone[] = "Zakończono przetwarzanie listy list";
 inline constexpr char kListOfListsDescription[] = "Konwersja grupy list. Opis niedostępny";
 

@@ -38,6 +38,7 @@ void WindowState::LoadTickedMacros() {
   damaging_ = std::move(setup.damaging);
   byte_macros_ = std::move(setup.byte_macros);
   byte_macros_ok_ = setup.byte_macros_ok;
+  byte_macro_program_ = encoding_.utf8 && byte_macros_ok_ ? MacroProgram(byte_macros_) : MacroProgram();
   report_.warnings += static_cast<std::size_t>(setup.failed);
 }
 
@@ -73,7 +74,7 @@ BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string t
   if (encoding_.utf8 && byte_macros_ok_ && ClassifyText(text) != TextKind::kUtf8) {
     byte_program = TemplateProgram(text);
     options.encoding.byte_program = &byte_program;
-    options.encoding.byte_macros = &byte_macros_;
+    options.encoding.byte_macros = &byte_macro_program_;
   }
   ToPageText(text, encoding_);
   program = TemplateProgram(std::move(text));
@@ -98,7 +99,7 @@ void WindowState::SetTemplatePath(const std::string& path) {
 
 void WindowState::ReadSettings() {
   Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
-  if (!ReadSettingsFile(m_strSettingsFile, s)) return;
+  if (!ReadSettingsFile(m_strSettingsFile, s, &m_drives)) return;
   m_nMaxPageSize = s.max_page_size;
   m_bDataFilesFirst = s.data_files_first;
   m_nDateMode = s.date_mode;
@@ -142,7 +143,8 @@ void WindowState::LoadTemplateDescription() {
 
 void WindowState::OnKillFocusTemplateName() {
   if (!window_.TextModified(IDC_TEMPLATE_NAME)) return;
-  m_strTemplatePath = window_.ControlText(IDC_TEMPLATE_NAME);
+  m_strTemplatePath =
+      ResolveListPath(window_.ControlText(IDC_TEMPLATE_NAME), ListFolder(), m_drives).path;
   TextStream stream;
   if (!stream.Open(m_strTemplatePath)) {
     m_bTemplateLoaded = 0;
@@ -158,7 +160,12 @@ void WindowState::OnKillFocusTemplateName() {
   window_.SetControlText(IDC_TEMPLATE_DESCRIPTION, DescriptionOf(m_szTemplateLine));
 }
 
-bool WindowState::AddFiles(const std::vector<std::string>& paths) {
+bool WindowState::AddFiles(const std::vector<std::string>& given) {
+  // Held full, so that "a.tda" and "./a.tda" are one entry and no entry's
+  // meaning changes with the current folder.
+  std::vector<std::string> paths;
+  paths.reserve(given.size());
+  for (const std::string& path : given) paths.push_back(FullPath(path));
   if (paths.size() == 1) {
     const std::string name = FileNameOf(paths.front());
     const std::size_t dot = name.rfind('.');

@@ -13,6 +13,7 @@
 #include "core/macros.h"
 #include "core/page_builder.h"
 #include "core/window_ops.h"
+#include "files/list_paths.h"
 
 namespace kartownik {
 
@@ -47,7 +48,8 @@ class WindowState {
 
   std::string m_strMacroFile;      ///< the macro file
   std::string m_strSettingsFile;   ///< the settings file
-  std::string m_strListFile;       ///< the list file loaded last, an input of its pages
+  std::string m_strListFile;       ///< the list file loaded last (full), an input of its pages
+  DriveMap m_drives;               ///< the settings file's drive map, for lists made on Windows
   BuildOptions m_build;            ///< threads, changed-only and dry runs
 
   // Conversion runs.
@@ -88,26 +90,33 @@ class WindowState {
   /// m_szTemplateLine, shows the description, enables or disables Convert.
   void LoadTemplateDescription();
   /// The typed template name was left: rereads the template when it changed.
+  /// A relative name is taken from the folder of the list loaded last, or
+  /// from the current folder when none was loaded.
   void OnKillFocusTemplateName();
   /// What loading a template does: the path becomes the template, its file
   /// name the typed name, and the description is read.
   void SetTemplatePath(const std::string& path);
 
   // List files.
-  /// Reads a list file into the window. When it cannot be opened, shows
-  /// "Nie mogę otworzyć pliku listy " + path, changes nothing, returns false.
+  /// Reads a list file into the window. Its template and entries are held
+  /// full, relative ones taken from the list file's folder (ResolveListPath).
+  /// When it cannot be opened, shows "Nie mogę otworzyć pliku listy " + path,
+  /// changes nothing, returns false.
   bool LoadListFile(const std::string& path);
-  /// Writes the current list as a list file, replacing it atomically; false
-  /// (nothing changed on disk) when it cannot be written.
+  /// Writes the current list as a list file, replacing it atomically: the
+  /// template and entries full, on a drive's form when they lie in a mapped
+  /// drive's folder (ListPathForFile). False (nothing changed on disk) when
+  /// it cannot be written.
   bool SaveListFile(const std::string& path);
 
   // Settings.
-  /// Reads the settings file into the five settings members; a missing file
-  /// leaves them as they are.
+  /// Reads the settings file into the five settings members and the drive
+  /// map; a missing file leaves them as they are.
   void ReadSettings();
 
   // Commands on the file list.
-  /// What Add files does with the chosen paths: one path whose extension is
+  /// What Add files does with the chosen paths, each made full against the
+  /// current folder: one path whose extension is
   /// exactly "tls" is read as a list file, anything else is added as data
   /// files; then repeated entries are removed. False when the list file could
   /// not be opened.
@@ -129,6 +138,10 @@ class WindowState {
   void TickOptionLine(const std::string& word);
   /// Handles one page's outcome as a run does; false when the run stops.
   bool CountPage(const PageJob& job, PageOutcome& outcome);
+  /// At the end of a run's pages: puts the folders whose entries changed on
+  /// the device (unless the run does not sync). False when that failed and
+  /// the run was stopped with a message.
+  bool SyncRunFolders();
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
   /// The template's programs for the pages (byte_program: see
   /// PageEncoding) and the run's build options; warns when the template is
@@ -137,17 +150,26 @@ class WindowState {
                                TemplateProgram& byte_program);
   /// Warns, once per run, that path is UTF-8 text the sections damage.
   void WarnUtf8Source(const std::string& path);
+  /// The folder relative paths of lists and typed template names are taken
+  /// from: that of the list loaded last, else the current folder.
+  std::string ListFolder() const;
 
   WindowOps& window_;
   RunReport report_;
   PageEncoding encoding_;               ///< of the macros loaded last
   std::vector<std::string> damaging_;   ///< their sections that damage UTF-8 sources
   MacroList byte_macros_;               ///< m_macros as Windows-1250 text, with UTF8
+  MacroProgram byte_macro_program_;     ///< byte_macros_ compiled, for the run's pages
   bool byte_macros_ok_ = false;
 };
 
 /// The page's name: the entry without its last three bytes, then "html".
 std::string MakeOutputName(const std::string& entry);
+
+/// A message naming a path: opening + path + ending; for a path on a drive
+/// the drive map does not know, a line saying how to map it comes before the
+/// ending.
+std::string PathMessage(const char* opening, const std::string& path, const char* ending);
 
 /// The last path component (after the last '/' or '\').
 std::string FileNameOf(const std::string& path);

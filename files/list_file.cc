@@ -1,5 +1,6 @@
 #include "files/list_file.h"
 
+#include "files/list_paths.h"
 #include "files/read_line.h"
 #include "platform/file_io.h"
 
@@ -43,7 +44,8 @@ bool ReadListFile(const std::string& path, ListFile& list) {
   list = ListFile{};
   TextStream stream;
   if (!stream.Open(path)) return false;
-  list = ParseListFile(stream);
+  TextStream utf8(StoredTextToUtf8(stream.TakeText()));
+  list = ParseListFile(utf8);
   return true;
 }
 
@@ -71,7 +73,7 @@ std::string ListFileText(const ListFile& list) {
 }
 
 bool WriteListFile(const std::string& path, const ListFile& list) {
-  return WriteTextFileAtomic(path, ListFileText(list));
+  return WriteTextFileAtomic(path, StoredTextFromUtf8(ListFileText(list)));
 }
 
 MemberList ParseMemberList(TextStream& stream) {

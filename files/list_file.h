@@ -42,7 +42,8 @@ struct ListFile {
 /// Parses list-file text (already folded to LF).
 ListFile ParseListFile(TextStream& stream);
 
-/// Reads a list file; false (and an empty list) when it cannot be opened.
+/// Reads a list file, its text taken to UTF-8 (StoredTextToUtf8); false (and
+/// an empty list) when it cannot be opened.
 bool ReadListFile(const std::string& path, ListFile& list);
 
 /// The text of a list file holding list (LF line ends): each header line,
@@ -50,8 +51,9 @@ bool ReadListFile(const std::string& path, ListFile& list);
 /// line ended by a line feed.
 std::string ListFileText(const ListFile& list);
 
-/// Writes list to path, replacing the file atomically. False when it cannot
-/// be written; the old file then stays as it was.
+/// Writes list to path in Windows-1250, or whole in UTF-8 when Windows-1250
+/// cannot hold it (StoredTextFromUtf8), replacing the file atomically. False
+/// when it cannot be written; the old file then stays as it was.
 bool WriteListFile(const std::string& path, const ListFile& list);
 
 /// A member list of a list of lists, read by the run's own rules: its first

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string_view>
 
+#include "files/list_paths.h"
 #include "files/read_line.h"
 #include "platform/cp1250.h"
 #include "platform/etc_dir.h"
@@ -118,6 +119,10 @@ constexpr const char* kHeader[] = {
     "# Koniec opisu ",
 };
 
+// The line that heads the drive lines.
+constexpr char kDrivesComment[] =
+    "# Dyski list plikow z Windows: litera dysku=katalog, ktory go zastepuje";
+
 }  // namespace
 
 void ParseSettings(const std::string& text, Settings& settings) {
@@ -130,11 +135,44 @@ void ParseSettings(const std::string& text, Settings& settings) {
   }
 }
 
-bool ReadSettingsFile(const std::string& path, Settings& settings) {
+bool ReadSettingsFile(const std::string& path, Settings& settings, DriveMap* drives) {
   TextStream stream;
   if (!stream.Open(path)) return false;
   ParseSettings(stream.Text(), settings);
+  if (drives != nullptr) *drives = ParseDriveLines(stream.Text());
   return true;
+}
+
+DriveMap ParseDriveLines(const std::string& text) {
+  DriveMap drives;
+  TextStream stream(text);
+  std::string line;
+  for (bool more = true; more;) {
+    more = ReadLine(stream, line);
+    std::size_t pos = 0;
+    while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
+    const char drive = DriveLetterOf(std::string_view(line).substr(pos));
+    if (drive == 0) continue;
+    pos += 2;
+    while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
+    if (pos >= line.size() || line[pos] != '=') continue;
+    ++pos;
+    while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
+    const std::string folder = StoredTextToUtf8(std::string_view(line).substr(pos));
+    if (IsFullPath(folder)) drives[drive] = NormalPath(folder);
+  }
+  return drives;
+}
+
+std::string DriveLinesText(const DriveMap& drives) {
+  if (drives.empty()) return {};
+  std::string text = kDrivesComment;
+  text += '\n';
+  for (const auto& [drive, folder] : drives) {
+    text += StoredTextFromUtf8(std::string(1, drive) + ":=" + folder);
+    text += '\n';
+  }
+  return text;
 }
 
 std::string_view SettingsWordFor(const SettingsKey& key, int value) {
@@ -171,12 +209,19 @@ std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
   return SettingsText(Settings{max_page_size, data_files_first, date_mode, remember_dirs, clear_after});
 }
 
-bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
-                   int date_mode, int remember_dirs, int clear_after) {
+bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives) {
   const std::size_t slash = path.find_last_of("/\\");
   if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
-  return WriteTextFileAtomic(path, SettingsText(max_page_size, data_files_first, date_mode,
-                                                remember_dirs, clear_after));
+  return WriteTextFileAtomic(path, SettingsText(settings) + DriveLinesText(drives));
+}
+
+bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
+                   int date_mode, int remember_dirs, int clear_after) {
+  // The settings dialog knows nothing of the drives: keep those on disk.
+  TextStream old;
+  const DriveMap drives = old.Open(path) ? ParseDriveLines(old.Text()) : DriveMap{};
+  return WriteSettingsFile(
+      path, Settings{max_page_size, data_files_first, date_mode, remember_dirs, clear_after}, drives);
 }
 
 }  // namespace kartownik

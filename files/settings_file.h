@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/list_paths.h"
+
 namespace kartownik {
 
 /// The five settings in the members' encodings.
@@ -50,8 +52,9 @@ inline const std::vector<SettingsKey> kSettingsKeys = {
 std::string_view SettingsWordFor(const SettingsKey& key, int value);
 
 /// Reads the file into settings; keys that are missing keep their values.
-/// False (nothing changed) when the file cannot be opened.
-bool ReadSettingsFile(const std::string& path, Settings& settings);
+/// When drives is given it becomes the file's drive map. False (nothing
+/// changed) when the file cannot be opened.
+bool ReadSettingsFile(const std::string& path, Settings& settings, DriveMap* drives = nullptr);
 
 /// Parses settings text (already folded to LF) into settings.
 void ParseSettings(const std::string& text, Settings& settings);
@@ -61,10 +64,27 @@ std::string SettingsText(const Settings& settings);
 std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
                          int remember_dirs, int clear_after);
 
-/// Creates the file's folder and replaces the file atomically. False when it
-/// could not be written; the old file then stays as it was.
+/// Creates the file's folder and replaces the file atomically, keeping the
+/// drive lines of the file it replaces. False when it could not be written;
+/// the old file then stays as it was.
 bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
                    int date_mode, int remember_dirs, int clear_after);
+
+// The drive map of lists made on Windows: lines "C:=/home/jan/strony" after
+// the 36 lines, headed by a comment line. A reader that knows only the five
+// keys passes over them (no key begins with a drive letter and a colon).
+
+/// Reads the drive lines of settings text (LF): a letter, ":", "=" (white
+/// space allowed around it) and a full folder; the last line of a drive wins.
+/// Lines whose folder is not full are passed over.
+DriveMap ParseDriveLines(const std::string& text);
+
+/// The drive lines as stored (each in Windows-1250 when it can hold it):
+/// the comment line, then one line per drive; empty for no drives.
+std::string DriveLinesText(const DriveMap& drives);
+
+/// Writes the 36 lines and then the drive lines, as WriteSettings does.
+bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives);
 
 }  // namespace kartownik
 

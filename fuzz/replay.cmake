@@ -1,6 +1,6 @@
 # Plain replay programs for the fuzz targets, built with the ordinary
 # compiler: each runs its target over fuzz/corpus/<target>/ as a ctest test.
-set(KARTOWNIK_FUZZ_TARGETS differential macro settings list_file run)
+set(KARTOWNIK_FUZZ_TARGETS differential macro macro_program settings list_file run)
 foreach(target ${KARTOWNIK_FUZZ_TARGETS})
   add_executable(replay_${target} ${PROJECT_SOURCE_DIR}/fuzz/${target}_fuzzer.cc
                  ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cc)

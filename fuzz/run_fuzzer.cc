@@ -96,15 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Pages that grow without bound are the user's choice, not a fault: many
-  // tags each inserting a long block, commands that each multiply the page,
-  // pages read back as data files of later pages. Such inputs are skipped.
+  // tags each inserting a long block, commands that each multiply the page.
+  // Such inputs are skipped. Pages that are data files of later pages are
+  // not: the run must read each as the earlier page left it.
   std::size_t largest = 0, tags = 0;
   for (const char* name : kNames) {
     const std::string bytes = Slurp(name);
     largest = std::max(largest, bytes.size());
     tags = std::max(tags, Count(bytes, "<<<"));
   }
-  if (tags * largest > (1u << 20) || input.find("html") != std::string::npos) return 0;
+  if (tags * largest > (1u << 20)) return 0;
   const std::string macro_text = reference::Fold(Slurp("m.makro"));
   std::vector<reference::Macro> macros;
   for (const char* section : {"EMAIL", "ISO2", "ISO1", "NBSP"}) reference::LoadSection(macro_text, section, macros);

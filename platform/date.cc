@@ -1,22 +1,44 @@
 #include "platform/date.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 namespace kartownik {
+namespace {
+
+enum class Epoch { kUnset, kValid, kRefused };
+
+Epoch SourceDateEpoch(long long& seconds) {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return Epoch::kUnset;
+  // Digits only: no sign, no spaces, no fraction.
+  seconds = 0;
+  for (const char* p = epoch; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return Epoch::kRefused;
+    if (seconds > (kLatestSourceDateEpoch - (*p - '0')) / 10) return Epoch::kRefused;
+    seconds = seconds * 10 + (*p - '0');
+  }
+  return Epoch::kValid;
+}
+
+}  // namespace
+
+bool CheckSourceDateEpoch(std::string& message) {
+  long long seconds = 0;
+  if (SourceDateEpoch(seconds) != Epoch::kRefused) return true;
+  message = std::string("SOURCE_DATE_EPOCH=") + std::getenv("SOURCE_DATE_EPOCH") +
+            " nie jest liczbą sekund od 0 do " + std::to_string(kLatestSourceDateEpoch) +
+            " (koniec roku 9999)";
+  return false;
+}
 
 CalendarDate Today() {
   std::time_t now = std::time(nullptr);
   bool utc = false;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(epoch, &end, 10);
-    if (errno == 0 && end && *end == '\0') {
-      now = static_cast<std::time_t>(value);
-      utc = true;
-    }
+  long long seconds = 0;
+  if (SourceDateEpoch(seconds) == Epoch::kValid) {
+    now = static_cast<std::time_t>(seconds);
+    utc = true;
   }
   std::tm tm{};
 #ifdef _WIN32

@@ -2,23 +2,60 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/build_info.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kartownik {
 namespace {
 
+#ifdef _WIN32
+// The program's paths are UTF-8 (see win32/file_io.cc); the environment is
+// read wide, so that a folder named outside the ANSI code page still works.
+std::string Env(const char* name) {
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = ::_wgetenv(wide_name.c_str());
+  if (value == nullptr || *value == L'\0') return std::string();
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, value, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+#else
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
 }
+#endif
 
 constexpr char kMacroFileName[] = "default.makro";
 
+// A path of the program's own as std::filesystem takes it.
+std::filesystem::path NativePath(const std::string& path) {
+#ifdef _WIN32
+  // The path is UTF-8: converted here, not left to how the run-time library
+  // reads an 8-bit string.
+  const int size = static_cast<int>(path.size());
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
+  if (n <= 0) return std::filesystem::path();
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), n);
+  return std::filesystem::path(wide);
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
 bool IsFile(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+  return std::filesystem::is_regular_file(NativePath(path), ec);
 }
 
 #ifndef _WIN32
@@ -106,9 +143,10 @@ bool MacroFileFound() { return IsFile(MacroFilePath()); }
 std::string SettingsFilePath() { return EtcFile("kartownik.conf"); }
 
 bool MakeDirectories(const std::string& path) {
+  const std::filesystem::path dir = NativePath(path);
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path), ec);
-  return std::filesystem::is_directory(std::filesystem::path(path), ec);
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec);
 }
 
 }  // namespace kartownik

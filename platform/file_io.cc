@@ -1,18 +1,96 @@
 #include "platform/file_io.h"
 
+#include <cerrno>
+#include <chrono>
+#include <map>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/file_primitives.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
+namespace {
+
+// The temporary files of replacements under way, for an interrupt handler.
+// Creating or renaming one holds g_create shared, so that these do not wait
+// for each other but the handler, which holds it exclusively, waits for
+// those under way and then sees every file there is.
+std::shared_mutex g_create;
+std::mutex g_temps_mutex;
+std::unordered_set<std::string> g_temps;
+bool g_dying = false;  // an interrupt is being handled: no new temporary file
+
+// Folders whose entries changed and are not yet synced, and folders already
+// cleared of stale temporary files.
+std::mutex g_folders_mutex;
+std::set<std::string> g_changed_folders;
+std::set<std::string> g_swept_folders;
+
+#ifdef _WIN32
+constexpr const char* kSlashes = "\\/";
+#else
+constexpr const char* kSlashes = "/";
+#endif
+
+// Closed files whose data is still to be put on the device, by device: how
+// many, and the close order up to which a sync of the whole file system has
+// taken them.
+struct DeviceSyncs {
+  std::size_t waiting = 0;
+  unsigned long long synced = 0;
+};
+std::mutex g_durable_mutex;
+std::map<unsigned long long, DeviceSyncs> g_devices;
+unsigned long long g_closed = 0;  // files closed so far, in order
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kSlashes);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool Dying() {
+  std::lock_guard<std::mutex> lock(g_temps_mutex);
+  return g_dying;
+}
+
+// Once an interrupt is being handled its files are removed and the process
+// ends: a thread that would create or rename a temporary file only waits
+// for that end, rather than make a file or report a failure nobody caused.
+[[noreturn]] void AwaitEnd() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Renames a temporary file over its target.
+bool RenameTemp(const std::string& from, const std::string& to) {
+  std::shared_lock<std::shared_mutex> renaming(g_create);
+  if (Dying()) {
+    renaming.unlock();
+    AwaitEnd();
+  }
+  return RenameOver(from, to);
+}
+
+void NoteChangedFolder(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
+  g_changed_folders.insert(FolderOf(path));
+}
+
+}  // namespace
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
   if (this != &other) {
     Discard();
     fd_ = other.fd_;
     failed_ = other.failed_;
+    sync_ = other.sync_;
+    waiting_ = other.waiting_;
+    device_ = other.device_;
+    close_order_ = other.close_order_;
+    other.waiting_ = false;
     path_ = std::move(other.path_);
     temp_path_ = std::move(other.temp_path_);
     buffer_ = std::move(other.buffer_);
@@ -47,7 +125,20 @@ bool AtomicFile::Close() {
   if (fd_ >= 0) {
     const int fd = fd_;
     fd_ = -1;
+    if (!failed_ && sync_) {
+      if (DeviceOf(fd, device_)) {
+        StartWriteback(fd);
+      } else if (!SyncFile(fd)) {
+        failed_ = true;
+      }
+    }
     if (!CloseFile(fd)) failed_ = true;
+    if (!failed_ && sync_ && device_ != 0) {
+      std::lock_guard<std::mutex> lock(g_durable_mutex);
+      close_order_ = ++g_closed;
+      ++g_devices[device_].waiting;
+      waiting_ = true;
+    }
   }
   if (failed_) {
     Discard();
@@ -56,16 +147,60 @@ bool AtomicFile::Close() {
   return !temp_path_.empty();
 }
 
+void AtomicFile::Settle() {
+  if (!waiting_) return;
+  std::lock_guard<std::mutex> lock(g_durable_mutex);
+  --g_devices[device_].waiting;
+  waiting_ = false;
+}
+
+bool AtomicFile::MakeDurable() {
+  if (!waiting_) return true;
+  std::size_t waiting;
+  unsigned long long closed;
+  {
+    std::lock_guard<std::mutex> lock(g_durable_mutex);
+    const DeviceSyncs& syncs = g_devices[device_];
+    if (syncs.synced >= close_order_) {  // a sync since its close took it
+      --g_devices[device_].waiting;
+      waiting_ = false;
+      return true;
+    }
+    waiting = syncs.waiting;
+    closed = g_closed;
+  }
+  // Alone, the file is synced by itself; with others closed meanwhile, one
+  // sync of the file system takes them all.
+  bool ok;
+  if (waiting <= 1) {
+    ok = SyncClosedFile(temp_path_);
+  } else {
+    ok = SyncFileSystem(FolderOf(temp_path_)) || SyncClosedFile(temp_path_);
+  }
+  std::lock_guard<std::mutex> lock(g_durable_mutex);
+  DeviceSyncs& syncs = g_devices[device_];
+  if (ok && waiting > 1 && closed > syncs.synced) syncs.synced = closed;
+  --syncs.waiting;
+  waiting_ = false;
+  return ok;
+}
+
 bool AtomicFile::Commit() {
   if (!Close()) return false;
-  const bool ok = RenameOver(temp_path_, path_);
+  if (!MakeDurable()) {
+    Discard();
+    return false;
+  }
+  const bool ok = RenameTemp(temp_path_, path_);
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();
+  if (ok && sync_) NoteChangedFolder(path_);
   return ok;
 }
 
 void AtomicFile::Discard() {
+  Settle();
   if (fd_ >= 0) {
     CloseFile(fd_);
     fd_ = -1;
@@ -77,20 +212,21 @@ void AtomicFile::Discard() {
   }
 }
 
-namespace {
 
-// The temporary files of replacements under way, for an interrupt handler.
-std::mutex g_temps_mutex;
-std::unordered_set<std::string> g_temps;
-bool g_dying = false;  // an interrupt is being handled: no new temporary file
-
-}  // namespace
-
-bool RegisterTemp(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  if (g_dying) return false;
-  g_temps.insert(path);
-  return true;
+int CreateTemp(const std::string& path, const std::function<int()>& create) {
+  std::shared_lock<std::shared_mutex> creating(g_create);
+  if (Dying()) {
+    creating.unlock();
+    AwaitEnd();
+  }
+  const int fd = create();
+  if (fd >= 0) {
+    const int error = errno;
+    std::lock_guard<std::mutex> lock(g_temps_mutex);
+    g_temps.insert(path);
+    errno = error;
+  }
+  return fd;
 }
 
 void UnregisterTemp(const std::string& path) {
@@ -99,14 +235,65 @@ void UnregisterTemp(const std::string& path) {
 }
 
 void RemoveAllTemps() {
+  std::unique_lock<std::shared_mutex> no_creation(g_create);
   std::lock_guard<std::mutex> lock(g_temps_mutex);
   g_dying = true;
   for (const std::string& path : g_temps) RemoveFile(path);
 }
 
+void RemoveStaleTempsOnce(const std::string& dir) {
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    if (!g_swept_folders.insert(dir).second) return;
+  }
+  RemoveStaleTemps(dir);
+}
+
+std::string TempFileName(const std::string& base, unsigned long pid, unsigned serial) {
+  // 255 bytes is the longest file name of the usual file systems; a longer
+  // page name would not be opened anyway.
+  constexpr std::size_t kMaxName = 255;
+  const std::string tail = "." + std::to_string(pid) + "-" + std::to_string(serial) + ".tmp";
+  const std::size_t room = kMaxName - 1 - tail.size();
+  return "." + base.substr(0, room) + tail;
+}
+
+bool ParseTempFileName(const std::string& name, unsigned long& pid) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + kEnd.size() || name[0] != '.' ||
+      name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+    return false;
+  }
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t pos = name.size() - kEnd.size();  // just past the serial
+  const std::size_t serial_end = pos;
+  while (pos > 0 && digit(name[pos - 1])) --pos;
+  if (pos == serial_end || pos == 0 || name[pos - 1] != '-') return false;
+  const std::size_t pid_end = --pos;
+  while (pos > 0 && digit(name[pos - 1])) --pos;
+  if (pos == pid_end || pid_end - pos > 10 || pos < 3 || name[pos - 1] != '.') return false;
+  pid = std::stoul(name.substr(pos, pid_end - pos));
+  return true;
+}
+
+bool SyncChangedFolders(std::string* failed) {
+  std::set<std::string> folders;
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    folders.swap(g_changed_folders);
+  }
+  bool ok = true;
+  for (const std::string& dir : folders) {
+    if (SyncFolder(dir)) continue;
+    if (ok && failed != nullptr) *failed = dir.empty() ? "." : dir;
+    ok = false;
+  }
+  return ok;
+}
+
 bool WriteTextFileAtomic(const std::string& path, std::string_view text) {
   AtomicFile file;
-  return file.Open(path) && file.WriteText(text) && file.Commit();
+  return file.Open(path) && file.WriteText(text) && file.Commit() && SyncChangedFolders();
 }
 
 }  // namespace kartownik

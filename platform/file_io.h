@@ -16,6 +16,14 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// A file replaced atomically: the text goes to a temporary file in the same
 /// folder, and only Commit() renames it over the target. Until then, and after
 /// any failure, the old file stays as it was and no temporary file is left.
+///
+/// Durable unless asked otherwise: the temporary file's data is on the
+/// device before the rename, so that after a power cut the target is the old
+/// file or the new one, whole; Commit() notes the folder, whose new entry
+/// SyncChangedFolders() puts on the device. Close() starts writing the data
+/// out; Commit() waits until it is on the device, for many files closed
+/// meanwhile at once where the system can (one sync of the file system
+/// instead of one per file).
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -27,16 +35,19 @@ class AtomicFile {
 
   /// Prepares to replace path: fails, as opening it for writing would, when
   /// the target cannot be written (a folder stands there, no permission, the
-  /// folder is missing) or the temporary file cannot be created.
-  bool Open(const std::string& path);
+  /// folder is missing) or the temporary file cannot be created. The first
+  /// time this process writes into a folder, the temporary files that a dead
+  /// process of ours left there are removed. sync false: nothing is synced
+  /// (a scratch build).
+  bool Open(const std::string& path, bool sync = true);
   /// Writes text as a text stream (LF becomes CR LF). False on failure.
   bool WriteText(std::string_view text);
   /// Closes the temporary file, checked; it stays until Commit or Discard.
   /// False when a write or the close failed (the temporary file is removed).
   bool Close();
-  /// Closes (when still open) and renames over the target. False on any
-  /// failure, in which case the temporary file is removed and the target is
-  /// untouched.
+  /// Closes (when still open), puts the data on the device and renames over
+  /// the target. False on any failure, in which case the temporary file is
+  /// removed and the target is untouched.
   bool Commit();
   /// Removes the temporary file, if any.
   void Discard();
@@ -45,9 +56,17 @@ class AtomicFile {
 
  private:
   bool FlushBuffer();
+  /// Puts the closed temporary file's data on the device.
+  bool MakeDurable();
+  /// Forgets the file as one waiting for MakeDurable.
+  void Settle();
 
   int fd_ = -1;
   bool failed_ = false;
+  bool sync_ = true;
+  bool waiting_ = false;               ///< closed, synced by MakeDurable
+  unsigned long long device_ = 0;      ///< of the temporary file, while waiting
+  unsigned long long close_order_ = 0;  ///< when it was closed, while waiting
   std::string path_;
   std::string temp_path_;
   std::string buffer_;
@@ -62,15 +81,39 @@ bool ProbeWritable(const std::string& path);
 /// it does not exist or cannot be examined.
 bool FileModTime(const std::string& path, long long& nanoseconds);
 
-/// From now on an interrupt (SIGINT, SIGTERM, SIGHUP) first removes the
-/// temporary files of replacements still under way, then ends the process
-/// as the signal would. Call it before any thread starts. False where the
-/// system does not support it.
-bool RemoveTempFilesOnInterrupt();
+/// Puts on the device the entries of every folder in which a synced
+/// AtomicFile was committed since the last call. False when one of them
+/// failed (all are still tried); failed, when given, is then the first of
+/// them ("." for the current folder).
+bool SyncChangedFolders(std::string* failed = nullptr);
 
-/// Writes a whole text file atomically (LF as CR LF). False on any failure;
-/// the old file then stays as it was.
+/// From now on a signal that ends the process (SIGINT, SIGTERM, SIGHUP,
+/// SIGQUIT, SIGUSR1 and the like; on Windows Ctrl-C, Ctrl-Break, closing the
+/// console) first removes the temporary files of
+/// replacements still under way, then ends the process as the signal would;
+/// SIGPIPE and SIGXFSZ are ignored, so that a write they would interrupt
+/// fails as an ordinary write does. Call it before any thread starts. False
+/// where the system does not support it.
+bool InstallSignalProtection();
+
+/// Writes a whole text file atomically and durably (LF as CR LF), its
+/// folder's entry included. False on any failure; the old file then stays as
+/// it was.
 bool WriteTextFileAtomic(const std::string& path, std::string_view text);
+
+/// Holds an exclusive lock on the folder of a file while it lives, so that
+/// processes that read, change and rewrite that file take turns. Where
+/// folders cannot be locked it holds nothing.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& file_path);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace kartownik
 

@@ -1,30 +1,66 @@
 // The few file calls that differ between systems, under the shared code of
-// text_stream.cc; each system's file_io.cc provides them.
+// file_io.cc and text_stream.cc; each system's file_io.cc provides them.
 #ifndef KARTOWNIK_PLATFORM_FILE_PRIMITIVES_H_
 #define KARTOWNIK_PLATFORM_FILE_PRIMITIVES_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace kartownik {
 
 /// Writes all of data to fd; false on any failure.
 bool WriteAllTo(int fd, const char* data, std::size_t size);
+/// Puts the data of fd on the device (with what is needed to read it back);
+/// false when the device reports a failure.
+bool SyncFile(int fd);
+/// Starts writing the data of fd out, without waiting for it.
+void StartWriteback(int fd);
+/// The device of fd, for SyncFileSystem; false where the system cannot batch
+/// syncs: a file is then synced (SyncFile) before it is closed.
+bool DeviceOf(int fd, unsigned long long& device);
+/// Puts on the device the data of the file at path (closed; with what is
+/// needed to read it back); false on failure.
+bool SyncClosedFile(const std::string& path);
+/// Puts on the device all data written so far to the file system holding
+/// the folder dir ("" is the current one); false when that fails.
+bool SyncFileSystem(const std::string& dir);
 /// Closes fd; false when the close reports a failure.
 bool CloseFile(int fd);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);
 /// Removes a file, quietly.
 void RemoveFile(const std::string& path);
+/// Puts the entries of a folder ("" is the current one) on the device; false
+/// when the device reports a failure.
+bool SyncFolder(const std::string& dir);
+/// Removes from dir ("" is the current one) the temporary files that a
+/// process of ours that no longer exists left there (see TempFileName).
+void RemoveStaleTemps(const std::string& dir);
+/// This process's id, as temporary names hold it.
+unsigned long ProcessId();
 
-/// Notes a temporary file about to be created; false once an interrupt is
-/// being handled, when no new one may be made.
-bool RegisterTemp(const std::string& path);
+/// The temporary name of a replacement of base (a file name without folder):
+/// "." base "." pid "-" serial ".tmp", with base shortened so that the name
+/// is no longer than a file name may be wherever base fits.
+std::string TempFileName(const std::string& base, unsigned long pid, unsigned serial);
+/// Whether name is a temporary name as TempFileName makes them; pid is then
+/// the process that made it.
+bool ParseTempFileName(const std::string& name, unsigned long& pid);
+
+/// Runs create, which creates the temporary file path and returns its
+/// descriptor or -1, so that an interrupt handled meanwhile waits for it and
+/// then removes the file too. Once an interrupt is being handled it does not
+/// return: the process is ending. errno is that of create.
+int CreateTemp(const std::string& path, const std::function<int()>& create);
 /// Forgets a temporary file that was renamed or removed.
 void UnregisterTemp(const std::string& path);
 /// Removes every temporary file still noted and refuses new ones; for the
 /// interrupt handler.
 void RemoveAllTemps();
+/// Removes the stale temporary files of the folder dir (RemoveStaleTemps),
+/// once in this process's life.
+void RemoveStaleTempsOnce(const std::string& dir);
 
 }  // namespace kartownik
 

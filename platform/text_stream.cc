@@ -1,8 +1,10 @@
 #include "platform/text_stream.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/line_end_kernels.h"
 
 namespace kartownik {
 
@@ -17,12 +19,16 @@ bool TextStream::Open(const std::string& path) {
   return true;
 }
 
-void FoldLineEnds(std::string& bytes) {
+namespace {
+
+// Files up to this size are folded through a spare buffer, out of place, so
+// that the vector loop can store whole blocks; larger ones in place, so that
+// no thread keeps a second copy of a huge file.
+constexpr std::size_t kFoldSpareLimit = std::size_t{1} << 20;
+
+void FoldInPlace(std::string& bytes, std::size_t in) {
   char* data = bytes.data();
   const std::size_t size = bytes.size();
-  const void* first = std::memchr(data, '\r', size);
-  if (first == nullptr) return;
-  std::size_t in = static_cast<std::size_t>(static_cast<const char*>(first) - data);
   std::size_t out = in;
   while (in < size) {
     const char c = data[in];
@@ -42,19 +48,36 @@ void FoldLineEnds(std::string& bytes) {
   bytes.resize(out);
 }
 
-void ExpandLineEnds(std::string_view text, std::string& out) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    if (lf == nullptr) {
-      out.append(text.data() + pos, text.size() - pos);
-      return;
-    }
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-    out.append(text.data() + pos, at - pos);
-    out.append("\r\n", 2);
-    pos = at + 1;
+}  // namespace
+
+void FoldLineEnds(std::string& bytes) {
+  const std::size_t size = bytes.size();
+  const void* first = std::memchr(bytes.data(), '\r', size);
+  if (first == nullptr) return;
+  const auto in = static_cast<std::size_t>(static_cast<const char*>(first) - bytes.data());
+  if (size > kFoldSpareLimit) {
+    FoldInPlace(bytes, in);
+    return;
   }
+  thread_local std::string spare;
+  spare.resize(size + line_ends::kSlack);
+  std::memcpy(spare.data(), bytes.data(), in);
+  const std::size_t folded = line_ends::Fold(reinterpret_cast<const std::uint8_t*>(bytes.data()) + in,
+                                             size - in,
+                                             reinterpret_cast<std::uint8_t*>(spare.data()) + in);
+  spare.resize(in + folded);
+  bytes.swap(spare);
+  if (spare.capacity() > kFoldSpareLimit + line_ends::kSlack) std::string().swap(spare);
+}
+
+void ExpandLineEnds(std::string_view text, std::string& out) {
+  const auto* src = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t feeds = line_ends::CountLineFeeds(src, text.size());
+  const std::size_t old = out.size();
+  out.resize(old + text.size() + feeds + line_ends::kSlack);
+  const std::size_t written =
+      line_ends::Expand(src, text.size(), reinterpret_cast<std::uint8_t*>(out.data()) + old);
+  out.resize(old + written);
 }
 
 }  // namespace kartownik

@@ -15,6 +15,7 @@ check() {  # check NAME EXPECTED ACTUAL
 cp -r "$examples/site" "$examples/etc" "$work/"
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 cd "$work/site"
+here=$(pwd -P)  # the folder as messages name it: entries are held full
 
 # The site's list: three pages, no message, exit 0.
 err=$("$cli" build --quiet strona.tls 2>&1 >/dev/null); rc=$?
@@ -37,7 +38,7 @@ cp index.html index.before
 rm -f kontakt.html; mkdir kontakt.html
 err=$("$cli" build --quiet strona.tls 2>&1); rc=$?
 check "stop rc" 2 "$rc"
-check "stop message" "Uwaga!: Nie mogę otworzyć pliku HTML kontakt.html
+check "stop message" "Uwaga!: Nie mogę otworzyć pliku HTML $here/kontakt.html
 Przerywam działanie" "$err"
 cmp -s index.html index.before || { echo "FAIL: index.html changed" >&2; fail=1; }
 check "no temporary file" "" "$(ls -A | grep '\.tmp$' || true)"
@@ -46,14 +47,14 @@ rmdir kontakt.html
 # A missing data file is skipped: exit 1.
 err=$("$cli" build --quiet --template szablon.twz index.tda missing.tda 2>&1); rc=$?
 check "skip rc" 1 "$rc"
-check "skip message" "Uwaga!: Nie mogę otworzyć pliku danych missing.tda
+check "skip message" "Uwaga!: Nie mogę otworzyć pliku danych $here/missing.tda
 Omijam plik" "$err"
 
 # Missing template: the run's own message, exit 2; unreadable list file: exit 2.
 "$cli" build --quiet index.tda 2>/dev/null; check "no template rc" 2 "$?"
 err=$("$cli" build --quiet none.tls 2>&1); rc=$?
 check "no list rc" 2 "$rc"
-check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy none.tls" "$err"
+check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy $here/none.tls" "$err"
 "$cli" build --option BAD x.tda 2>/dev/null; check "usage rc" 64 "$?"
 "$cli" build 2>/dev/null; check "no files rc" 64 "$?"
 
@@ -68,9 +69,9 @@ case "$summary" in
 esac
 rm index.html
 out=$("$cli" build --quiet --changed-only --dry-run strona.tls)
-check "dry run" "o-nas.html: aktualna
-kontakt.html: aktualna
-index.html: do zapisania (nowa strona)" "$out"
+check "dry run" "$here/o-nas.html: aktualna
+$here/kontakt.html: aktualna
+$here/index.html: do zapisania (nowa strona)" "$out"
 [ -e index.html ] && { echo "FAIL: dry run wrote index.html" >&2; fail=1; }
 "$cli" build --jobs 0 strona.tls 2>/dev/null; check "jobs 0 rc" 64 "$?"
 
@@ -82,7 +83,7 @@ printf '<<<1>>>Źródło światła: Łódź, „Ósemka” -- ,,tak'"''"'' > utf
 err=$("$cli" build --quiet --template utf.twz --option ISO2 utf.tda 2>&1); rc=$?
 check "utf8 warning rc" 1 "$rc"
 case "$err" in
-  "Uwaga!: Plik utf.tda jest zapisany w UTF-8"*"(sekcja ISO2)"*"zaznacz Strony w UTF-8") ;;
+  "Uwaga!: Plik $here/utf.tda jest zapisany w UTF-8"*"(sekcja ISO2)"*"zaznacz Strony w UTF-8") ;;
   *) echo "FAIL utf8 warning: [$err]" >&2; fail=1 ;;
 esac
 grep -q $'\xc5\xb1r' utf.html || { echo "FAIL: the page without UTF8 is not as always" >&2; fail=1; }

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# An interrupted kartownik-cli build (Ctrl-C, SIGTERM) leaves every page old
-# or new, whole, and no temporary file behind.
+# An interrupted kartownik-cli build (Ctrl-C, SIGTERM, SIGQUIT and the other
+# signals that end a process) leaves every page old or new, whole, and no
+# temporary file behind.
 set -u
-cli=$1
+# Job control: a background job then keeps SIGINT and SIGQUIT, which a
+# non-interactive shell would make it ignore.
+set -m
+ulimit -c 0
+cli=$(realpath "$1")
+[ -x "$cli" ] || { echo "no program: $1" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,7 +19,7 @@ for i in $(seq 2 300); do cp site/p1.tda "site/p$i.tda"; done
 for i in $(seq 1 300); do printf 'old\r\n' > "site/p$i.html"; done
 export KARTOWNIK_ETC="$work/etc"
 fail=0
-for sig in INT TERM; do
+for sig in INT TERM QUIT HUP USR1 ALRM; do
   for delay in 0.02 0.1; do
     "$cli" build --quiet --jobs 4 --template site/t.twz site/*.tda &
     pid=$!
@@ -25,6 +31,8 @@ for sig in INT TERM; do
     if [ "$leftovers" -ne 0 ]; then
       echo "FAIL: SIG$sig after ${delay}s left $leftovers temporary files (exit $rc)" >&2
       fail=1
+      # Cleared, so that the next round reports only its own.
+      find site -name '*.tmp' -delete
     fi
     # An old page holds "old" and CR LF (5 bytes), a new one 1000004 bytes.
     broken=$(wc -c site/*.html | awk '$2 != "total" && $1 != 5 && $1 != 1000004 {print $2}')

@@ -65,7 +65,10 @@ TEST_F(ListFileTest, Loads) {
     for (int box : {IDC_OPT_ISO2, IDC_OPT_EMAIL}) w.checks[box] = true;  // cleared by loading
     const std::string path = WriteCrLf("case.tls", c.text);
     EXPECT_TRUE(core2.LoadListFile(path)) << c.name;
-    EXPECT_EQ(w.Entries(), c.entries) << c.name;
+    // Entries are held full, taken from the list's folder.
+    std::vector<std::string> entries;
+    for (const std::string& e : c.entries) entries.push_back(e.empty() ? e : dir.File(e));
+    EXPECT_EQ(w.Entries(), entries) << c.name;
     std::vector<int> ticked;
     for (const auto& [box, on] : w.checks) {
       if (on) ticked.push_back(box);
@@ -118,12 +121,18 @@ TEST_F(ListFileTest, SaveThenLoadGivesBackTheList) {
   window.checks[IDC_SAVE_OPTIONS] = true;
   window.checks[IDC_OPT_EMAIL] = true;
   window.checks[IDC_OPT_ISO1] = true;
-  const std::string longentry = "/" + std::string(400, 'p') + ".tda";
-  window.Add({"b.tda", "A.tda", "-dash.tda", longentry});
+#ifdef _WIN32
+  const std::string root = "C:\\";  // "\x.tda" is not full on Windows: it takes the current drive
+#else
+  const std::string root = "/";
+#endif
+  const std::string longentry = root + std::string(400, 'p') + ".tda";
+  window.Add({root + "b.tda", root + "A.tda", root + "-dash.tda", longentry});
   const std::string path = dir.File("saved.tls");
   ASSERT_TRUE(core.SaveListFile(path));
-  EXPECT_EQ(ScopedTempDir::Read(path), "-" + tmpl + "\r\nt.twz\r\n$ISO1\r\n$EMAIL\r\nb.tda\r\nA.tda\r\n" +
-                                           longentry + "\r\n-dash.tda\r\n");
+  EXPECT_EQ(ScopedTempDir::Read(path), "-" + tmpl + "\r\nt.twz\r\n$ISO1\r\n$EMAIL\r\n" + longentry +
+                                           "\r\n" + root + "b.tda\r\n" + root + "A.tda\r\n" + root +
+                                           "-dash.tda\r\n");
 
   RecordingWindow w;
   WindowState loaded(w);
@@ -160,12 +169,13 @@ TEST_F(ListFileTest, SaveThatCannotWriteLeavesTheOldFile) {
 
 TEST_F(ListFileTest, AddFilesChoosesTheBranchByExtension) {
   WriteCrLf("l.tls", "b.tda\na.tda\na.tda\n");
-  WriteCrLf("L.TLS", "z.tda\n");
+  WriteCrLf("M.TLS", "z.tda\n");  // not L.TLS: that is l.tls where names ignore case
   EXPECT_TRUE(core.AddFiles({dir.File("l.tls")}));
-  EXPECT_EQ(window.Entries(), (std::vector<std::string>{"a.tda", "b.tda"})) << "duplicates removed";
+  EXPECT_EQ(window.Entries(), (std::vector<std::string>{dir.File("a.tda"), dir.File("b.tda")}))
+      << "duplicates removed";
   EXPECT_EQ(window.title, "Kartownik stron WWW - l.tls");
   core.m_bListOfLists = 1;
-  EXPECT_TRUE(core.AddFiles({dir.File("L.TLS")}));
+  EXPECT_TRUE(core.AddFiles({dir.File("M.TLS")}));
   EXPECT_EQ(core.m_bListOfLists, 0);
   EXPECT_EQ(window.title, "Kartownik stron WWW");
   EXPECT_EQ(window.EntryCount(), 3) << "capital TLS is an ordinary entry";

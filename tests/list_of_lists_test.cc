@@ -74,8 +74,10 @@ TEST_F(ListOfListsTest, Failures) {
       {"template_missing", "-" + dir.File("none.twz") + "\nN\n" + dir.File("a.tda") + "\n",
        "Uwaga! Nie mogę otworzyć pliku wzorca " + dir.File("none.twz") + "\nPrzerywam działanie",
        false},
+      // The path left is relative: taken from the current folder, as no list
+      // of lists was loaded.
       {"first_character_dropped", dir.File("one.twz") + "\nN\n",
-       "Uwaga! Nie mogę otworzyć pliku wzorca " + dir.File("one.twz").substr(1) +
+       "Uwaga! Nie mogę otworzyć pliku wzorca " + FullPath(dir.File("one.twz").substr(1)) +
            "\nPrzerywam działanie", false},
       {"data_missing", "-" + one + "\nN\n" + dir.File("x.tda") + "\n" + dir.File("a.tda") + "\n",
        "Uwaga! Nie mogę otworzyć pliku danych " + dir.File("x.tda") + "\nOmijam ten plik", true},
@@ -127,7 +129,8 @@ TEST_F(ListOfListsTest, UnterminatedOptionLikeLastLineIsADataLine) {
   core.ConvertListOfLists();
   EXPECT_FALSE(window.checks[IDC_OPT_ISO2]);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "Uwaga! Nie mogę otworzyć pliku danych $ISO2\nOmijam ten plik",
+                            "Uwaga! Nie mogę otworzyć pliku danych " + FullPath("$ISO2") +
+                                "\nOmijam ten plik",
                             "Sukces! Zakończono przetwarzanie listy list"}));
   EXPECT_EQ(Page("a.html"), "1[a w \xb9]\n");
 }

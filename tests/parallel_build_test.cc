@@ -101,16 +101,23 @@ TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
 TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
   WriteCrLf("t.twz", "opis\n<h1><<<1>>></h1>\n");
   std::filesystem::create_directories(dir.File("a"));
-  const struct {
+  struct Case {
     const char* name;
     std::string data;  // the later entry: the page p.html, spelled so
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"same_path", dir.File("p.html")},
       {"dot_slash", dir.path() + "/./p.html"},
       {"dot_dot", dir.path() + "/a/../p.html"},
-      {"symbolic_link", dir.File("a-link.html")},
   };
+#ifdef _WIN32
+  // No symbolic links without special rights; names ignore case instead.
+  cases.push_back({"other_case", dir.path() + "/P.HTML"});
+  cases.push_back({"backslashes", dir.path() + "/a\\..\\p.html"});
+#else
+  cases.push_back({"symbolic_link", dir.File("a-link.html")});
   std::filesystem::create_symlink("p.html", dir.File("a-link.html"));
+#endif
   for (const auto& c : cases) {
     for (const bool list_of_lists : {false, true}) {
       std::map<std::string, std::string> disks[2];

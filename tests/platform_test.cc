@@ -1,16 +1,27 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/wide_path.h"
+#else
+#include <iconv.h>
+#endif
+
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <random>
 
 #include "fakes/temp_dir.h"
+#include "fakes/test_env.h"
 #include "platform/build_info.h"
 #include "platform/cp1250.h"
 #include "platform/date.h"
 #include "platform/etc_dir.h"
 #include "platform/file_io.h"
+#include "platform/file_primitives.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -38,6 +49,32 @@ TEST(TextStreamTest, FoldsOnlyCrLfPairs) {
     std::string refolded = back;
     FoldLineEnds(refolded);
     EXPECT_EQ(refolded, c.text) << c.name << " (round trip)";
+  }
+}
+
+// Random CR, LF and other bytes at every length around the vector loops'
+// blocks, against a byte-by-byte fold and expansion.
+TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = static_cast<std::size_t>(round % 300);
+    std::string text(size, ' ');
+    for (char& c : text) c = "\r\na\xff"[rng() % (round % 3 == 0 ? 2 : 4)];
+    std::string folded = text;
+    FoldLineEnds(folded);
+    std::string want;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (!(text[i] == '\r' && i + 1 < size && text[i + 1] == '\n')) want += text[i];
+    }
+    ASSERT_EQ(folded, want) << "fold, round " << round;
+    std::string expanded = "x";
+    ExpandLineEnds(text, expanded);
+    want = "x";
+    for (char c : text) {
+      if (c == '\n') want += '\r';
+      want += c;
+    }
+    ASSERT_EQ(expanded, want) << "expand, round " << round;
   }
 }
 
@@ -69,12 +106,8 @@ TEST(TextStreamTest, OpenFailsForMissingFilesAndFolders) {
 TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   ScopedTempDir dir;
   const std::string page = dir.Write("page.html", "old");
-  ::chmod(page.c_str(), 0640);
   ASSERT_TRUE(WriteTextFileAtomic(page, std::string("new\nline") + '\0' + "x\n"));
   EXPECT_EQ(ScopedTempDir::Read(page), std::string("new\r\nline") + '\0' + "x\r\n");
-  struct stat st;
-  ASSERT_EQ(::stat(page.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u) << "an existing page keeps its mode";
 
   // A folder standing where the file should be, and a missing folder.
   std::filesystem::create_directory(dir.File("folder.html"));
@@ -99,7 +132,141 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   EXPECT_EQ(files, 2u) << "page.html and folder.html only";
 }
 
+TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
+  const struct {
+    std::size_t base_length;
+    unsigned long pid;
+    unsigned serial;
+  } cases[] = {{1, 7, 0}, {200, 4194304, 4294967295u}, {243, 123, 5}, {255, 4194304, 4294967295u}};
+  for (const auto& c : cases) {
+    const std::string base(c.base_length, 'n');
+    const std::string name = TempFileName(base, c.pid, c.serial);
+    EXPECT_LE(name.size(), 255u) << c.base_length;
+    unsigned long pid = 0;
+    EXPECT_TRUE(ParseTempFileName(name, pid)) << name;
+    EXPECT_EQ(pid, c.pid);
+  }
+  EXPECT_EQ(TempFileName("a.html", 42, 3), ".a.html.42-3.tmp");
+  unsigned long pid = 0;
+  for (const char* other : {"a.html.42-3.tmp", ".a.html.42-3.tmp~", "..42-3.tmp", ".a.html.-3.tmp",
+                            ".a.html.42-.tmp", ".a.html.42.tmp", ".a.html42-3.tmp",
+                            ".a.html.12345678901-3.tmp", ".tmp"}) {
+    EXPECT_FALSE(ParseTempFileName(other, pid)) << other;
+  }
+}
+
+TEST(AtomicFileTest, ExistingPageKeepsItsMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits to keep";
+#else
+  ScopedTempDir dir;
+  const std::string page = dir.Write("page.html", "old");
+  ::chmod(page.c_str(), 0640);
+  ASSERT_TRUE(WriteTextFileAtomic(page, "new"));
+  struct stat st;
+  ASSERT_EQ(::stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
+}
+
+#ifdef _WIN32
+std::wstring Wide(const char* utf8) {
+  wchar_t out[256];
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out, 256);
+  return n > 0 ? std::wstring(out) : std::wstring();
+}
+
+// A page that another program has open without sharing delete access cannot
+// be replaced: the old page stays and nothing is left. (With delete access
+// shared, whether a rename may replace it depends on the Windows version.)
+TEST(AtomicFileTest, PageHeldOpenWithoutDeleteSharingIsKept) {
+  const struct {
+    const char* name;
+    DWORD share;
+  } cases[] = {
+      {"no_sharing", 0},
+      {"read", FILE_SHARE_READ},
+      {"read_write", FILE_SHARE_READ | FILE_SHARE_WRITE},
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    const std::string page = dir.Write("page.html", "old");
+    HANDLE held = ::CreateFileA(page.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_FALSE(WriteTextFileAtomic(page, "new")) << c.name;
+    ::CloseHandle(held);
+    EXPECT_EQ(ScopedTempDir::Read(page), "old") << c.name;
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, 1u) << c.name << ": no temporary file is left";
+  }
+}
+
+// Wine takes long paths without the \\?\ form; Windows does not, so the form
+// itself is checked here.
+TEST(WidePathTest, LongPathsGetTheWholeLongForm) {
+  const std::string dirs = "\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" +
+                           std::string(100, 'c');
+  const std::wstring wide_dirs = L"\\" + std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') +
+                                 L"\\" + std::wstring(100, L'c');
+  const struct {
+    const char* name;
+    std::string path;
+    std::wstring wide;
+  } cases[] = {
+      {"short_stays", "C:/strony/a.html", L"C:/strony/a.html"},
+      {"long_drive", "C:" + dirs + "\\a.html", L"\\\\?\\C:" + wide_dirs + L"\\a.html"},
+      {"long_slashes_and_dots", "C:/x/.." + dirs + "/./a.html",
+       L"\\\\?\\C:" + wide_dirs + L"\\a.html"},
+      {"long_unc", "\\\\serwer\\udzial" + dirs + "\\a.html",
+       L"\\\\?\\UNC\\serwer\\udzial" + wide_dirs + L"\\a.html"},
+      {"long_form_stays", "\\\\?\\C:" + dirs + "\\a.html",
+       L"\\\\?\\C:" + wide_dirs + L"\\a.html"},
+      {"nul_byte", std::string("a\0b.html", 8), L""},
+      {"empty", "", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WidePath(c.path), c.wide) << c.name;
+}
+
+// The program's paths are UTF-8; Windows gets their letters.
+TEST(AtomicFileTest, Utf8NamesReachTheDiskAsTheirLetters) {
+  ScopedTempDir dir;
+  const std::string folder = dir.File("łąka");
+  ASSERT_TRUE(MakeDirectories(folder));
+  const std::string page = folder + "\\żółw.html";
+  EXPECT_TRUE(ProbeWritable(page));
+  ASSERT_TRUE(WriteTextFileAtomic(page, "a\n"));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(page, bytes));
+  EXPECT_EQ(bytes, "a\r\n");
+  long long mtime = 0;
+  EXPECT_TRUE(FileModTime(page, mtime));
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW((Wide(folder.c_str()) + L"\\*.html").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::wstring(found.cFileName), Wide("żółw.html"));
+  ::FindClose(find);
+  EXPECT_FALSE(WriteTextFileAtomic(folder + "\\\xbf\xf3\xb3w.html", "x"))
+      << "Windows-1250 bytes are no UTF-8 name";
+}
+#endif
+
+// The system's own Windows-1250 table as UTF-8; empty for a byte it leaves
+// unassigned, "?" when there is no such table.
 std::string IconvFromCp1250(unsigned char byte) {
+#ifdef _WIN32
+  const char in[1] = {static_cast<char>(byte)};
+  wchar_t wide[4];
+  const int n = ::MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, in, 1, wide, 4);
+  if (n <= 0) return ::GetLastError() == ERROR_INVALID_PARAMETER ? "?" : std::string();
+  char out[8];
+  const int m = ::WideCharToMultiByte(CP_UTF8, 0, wide, n, out, sizeof out, nullptr, nullptr);
+  return std::string(out, static_cast<std::size_t>(m > 0 ? m : 0));
+#else
   iconv_t cd = iconv_open("UTF-8", "CP1250");
   if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
   char in[1] = {static_cast<char>(byte)};
@@ -111,6 +278,7 @@ std::string IconvFromCp1250(unsigned char byte) {
   iconv_close(cd);
   if (r == static_cast<size_t>(-1)) return std::string();
   return std::string(out, static_cast<size_t>(outp - out));
+#endif
 }
 
 TEST(Cp1250Test, AgreesWithTheSystemConverter) {
@@ -134,18 +302,33 @@ class EnvTest : public ::testing::Test {
   void Set(const char* name, const char* value) {
     saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name))
                                                 : std::nullopt);
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    SetEnv(name, value);
   }
   ~EnvTest() override {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else ::unsetenv(it->first.c_str());
+      SetEnv(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+#ifdef _WIN32
+TEST_F(EnvTest, FixedDirectoryIsCEtcUnlessOverridden) {
+  Set("KARTOWNIK_ETC", "d:\\strony\\etc");
+  EXPECT_EQ(MacroFilePath(), "d:\\strony\\etc\\default.makro");
+  Set("KARTOWNIK_ETC", "d:/etc/");
+  EXPECT_EQ(SettingsFilePath(), "d:/etc/kartownik.conf");
+  Set("KARTOWNIK_ETC", nullptr);
+  Set("XDG_CONFIG_HOME", "c:\\cfg");
+  EXPECT_EQ(MacroFilePath(), "c:\\etc\\default.makro");
+  EXPECT_EQ(SettingsFilePath(), "c:\\etc\\kartownik.conf");
+}
+#endif
+
 TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no XDG folders on Windows: the fixed folder is c:\\etc";
+#endif
   Set("KARTOWNIK_ETC", "/tmp/etc-here");
   EXPECT_EQ(MacroFilePath(), "/tmp/etc-here/default.makro");
   EXPECT_EQ(SettingsFilePath(), "/tmp/etc-here/kartownik.conf");
@@ -161,6 +344,9 @@ TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
 // installed data folder; the fixed folder always wins, and KARTOWNIK_ETC
 // turns the search off.
 TEST_F(EnvTest, MacroFileFollowsTheXdgOrderWhenMissing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no XDG folders on Windows: the macro file is looked for in c:\\etc only";
+#endif
   ScopedTempDir t;
   Set("KARTOWNIK_ETC", nullptr);
   Set("XDG_CONFIG_HOME", t.File("home").c_str());

@@ -11,13 +11,14 @@
 #include "core/window_state.h"
 #include "fakes/recording_window.h"
 #include "fakes/temp_dir.h"
+#include "fakes/test_env.h"
 
 namespace kartownik {
 
 class RunFixture : public ::testing::Test {
  protected:
   RunFixture() : core(window) {
-    ::setenv("SOURCE_DATE_EPOCH", "1015329600", 1);
+    SetEnv("SOURCE_DATE_EPOCH", "1015329600");
     core.m_strMacroFile = dir.File("etc/default.makro");
     core.m_strSettingsFile = dir.File("etc/kartownik.conf");
   }
@@ -49,7 +50,9 @@ class RunFixture : public ::testing::Test {
   std::vector<std::string> Files() {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
-      if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), dir.path()).string());
+      if (e.is_regular_file()) {
+        out.push_back(std::filesystem::relative(e.path(), dir.path()).generic_string());
+      }
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -7,13 +7,14 @@
 
 #include "core/number_rule.h"
 #include "fakes/temp_dir.h"
+#include "fakes/test_env.h"
 
 namespace kartownik {
 namespace {
 
 // Merges folded template and data texts as the runs do, with a fixed date.
 std::string Merge(const std::string& template_text, const std::string& data_text) {
-  ::setenv("SOURCE_DATE_EPOCH", "1015329600", 1);  // 5 March 2002
+  SetEnv("SOURCE_DATE_EPOCH", "1015329600");  // 5 March 2002
   TextStream t(template_text);
   TextStream d(data_text);
   std::string page;
@@ -26,7 +27,7 @@ TEST(MergeTest, WorkedExampleGivesThePageShown) {
   TextStream t, d;
   ASSERT_TRUE(t.Open(dir + "lamp.twz"));
   ASSERT_TRUE(d.Open(dir + "lamp.tda"));
-  ::setenv("SOURCE_DATE_EPOCH", "1015329600", 1);
+  SetEnv("SOURCE_DATE_EPOCH", "1015329600");
   std::string page;
   MergeTemplate(t, d, page);
   std::string expected = ScopedTempDir::Read(dir + "lamp.html");

@@ -3,10 +3,23 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <string>
+
+#include "platform/date.h"
+#include "platform/file_io.h"
 #include "ui/kartownik_app.h"
 #include "ui/start_up.h"
 
 int main(int argc, char** argv) {
+  // Before Qt starts its threads: an interrupt, a closed pipe or a full disk
+  // during a conversion leave no temporary page behind.
+  kartownik::InstallSignalProtection();
+  std::string epoch_error;
+  if (!kartownik::CheckSourceDateEpoch(epoch_error)) {
+    std::fprintf(stderr, "kartownik: %s\n", epoch_error.c_str());
+    return 64;
+  }
   QApplication app(argc, argv);
   kartownik::LoadQtTranslations(app);
   // The main window's end ends the program; a hidden window does not.

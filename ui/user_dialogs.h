@@ -30,8 +30,9 @@ class UserDialogs {
 };
 
 /// QFileDialog and QMessageBox. After a choice the current directory becomes
-/// the chosen file's folder, so the next dialog opens there and a typed
-/// relative template name is found beside the files just chosen.
+/// the chosen file's folder, so the next dialog opens there. Nothing else
+/// depends on it: entries are held full, and relative paths of a list file
+/// are taken from the list's own folder.
 class QtUserDialogs : public UserDialogs {
  public:
   QStringList ChooseFiles(QWidget* parent, const FileRequest& request) override;

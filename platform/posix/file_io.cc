@@ -1,19 +1,21 @@
 // POSIX file access for the text-stream layer.
+#include <dirent.h>
 #include <errno.h>
-#include <pthread.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <thread>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "platform/file_primitives.h"
 #include "platform/file_io.h"
@@ -22,7 +24,6 @@ namespace kartownik {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
-
 
 // A path with a NUL byte (from a damaged list file, say) names no file: the
 // system would see only its part before the NUL, which is another file.
@@ -149,7 +150,106 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+namespace {
+
+// A file system that cannot sync (some network and user-space ones say so)
+// has nothing more to do; that is no failure of the write.
+bool CannotSync(int error) {
+  return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+}  // namespace
+
+bool SyncFile(int fd) {
+  for (;;) {
+    if (::fdatasync(fd) == 0) return true;
+    if (errno != EINTR) return CannotSync(errno);
+  }
+}
+
+void StartWriteback(int fd) {
+#ifdef __linux__
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
+bool DeviceOf(int fd, unsigned long long& device) {
+#ifdef __linux__
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  device = static_cast<unsigned long long>(st.st_dev) + 1;  // never 0
+  return true;
+#else
+  (void)fd;
+  (void)device;
+  return false;  // no syncfs: each file is synced by itself
+#endif
+}
+
+bool SyncClosedFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = SyncFile(fd);
+  ::close(fd);
+  return ok;
+}
+
+bool SyncFileSystem(const std::string& dir) {
+#ifdef __linux__
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+#else
+  (void)dir;
+  return false;
+#endif
+}
+
 bool CloseFile(int fd) { return ::close(fd) == 0; }
+
+bool SyncFolder(const std::string& dir) {
+  // A folder that cannot be opened for reading (write and search permission
+  // only) cannot be synced by us; the write itself went through.
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  bool ok = true;
+  for (;;) {
+    if (::fsync(fd) == 0) break;
+    if (errno != EINTR) {
+      ok = CannotSync(errno);
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+void RemoveStaleTemps(const std::string& dir) {
+  DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (folder == nullptr) return;
+  const int dir_fd = ::dirfd(folder);
+  const unsigned long self = ProcessId();
+  while (const dirent* entry = ::readdir(folder)) {
+    unsigned long pid = 0;
+    const std::string name = entry->d_name;
+    if (!ParseTempFileName(name, pid) || pid == self) continue;
+    // Only a real process id: kill() takes 0 and negative ids for groups.
+    if (pid < 2 || pid > static_cast<unsigned long>(INT_MAX)) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still there
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    ::unlinkat(dir_fd, name.c_str(), 0);
+  }
+  ::closedir(folder);
+}
 
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
@@ -173,22 +273,23 @@ bool FileModTime(const std::string& path, long long& nanoseconds) {
   return true;
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, bool sync) {
   Discard();
   failed_ = false;
+  sync_ = sync;
   if (NamesNoFile(path)) return false;
   bool exists;
   mode_t mode;
   if (!InspectTarget(path, false, path_, exists, mode)) return false;
-  static const std::string pid = std::to_string(::getpid());
   const std::size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  RemoveStaleTempsOnce(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path_ = dir + "." + base + "." + pid + "-" + std::to_string(g_temp_counter.fetch_add(1)) +
-                 ".tmp";
-    if (!RegisterTemp(temp_path_)) break;
-    fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
+    fd_ = CreateTemp(temp_path_, [&] {
+      return ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    });
     if (fd_ >= 0) {
       // The umask applies to a new page; an existing page keeps its mode.
       const int mask = CurrentUmask();
@@ -197,18 +298,52 @@ bool AtomicFile::Open(const std::string& path) {
       }
       return true;
     }
-    const int error = errno;
-    UnregisterTemp(temp_path_);
-    if (error != EEXIST) break;
+    if (errno != EEXIST) break;
   }
   temp_path_.clear();
   return false;
 }
 
-bool RemoveTempFilesOnInterrupt() {
+FolderLock::FolderLock(const std::string& file_path) {
+  const std::size_t slash = file_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : file_path.substr(0, slash + 1);
+  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+bool InstallSignalProtection() {
+  // A closed pipe or the file size limit: the write fails with EPIPE or
+  // EFBIG and is handled as any failed write.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  // The signals whose default action ends the process and that come from
+  // outside it; the program's own faults (SIGSEGV, SIGABRT) cannot wait. One
+  // that the process was started ignoring (nohup) stays ignored.
   sigset_t signals;
   sigemptyset(&signals);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, sig);
+  auto add = [&signals](int sig) {
+    struct sigaction now;
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&signals, sig);
+  };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF}) {
+    add(sig);
+  }
+#ifdef __linux__
+  for (int sig : {SIGIO, SIGPWR, SIGSTKFLT}) add(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) add(sig);
+#endif
   // Blocked here and in every thread started later; one thread waits for them.
   if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return false;
   std::thread([signals] {

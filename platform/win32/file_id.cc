@@ -1,15 +1,18 @@
 #include <windows.h>
 
 #include "platform/file_id.h"
+#include "platform/win32/wide_path.h"
 
 namespace kartownik {
 
 bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size) {
-  if (path.find('\0') != std::string::npos) return false;
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return false;
   // No access rights are asked for: the handle only reads the file's
   // information, so a file that is open elsewhere is identified too.
-  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = ::CreateFileW(wide.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = ::GetFileInformationByHandle(file, &info) != 0;

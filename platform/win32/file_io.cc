@@ -1,24 +1,92 @@
-// Windows file access for the text-stream layer. Paths are 8-bit strings in
-// the system's ANSI code page (Windows-1250 on Polish systems), as the
-// program's list files and settings hold them, so the A functions are used.
+// Windows file access for the text-stream layer.
+//
+// Paths. The program holds its paths in UTF-8 on every system (the list
+// files' Windows-1250 text is converted as it is read, the command line comes
+// from the wide one). Each path is converted to UTF-16 and the wide-character
+// calls are used: every name Windows can hold is reached, whatever the ANSI
+// code page, and a path longer than MAX_PATH is taken in its \\?\ form,
+// which WidePath() gives such a path and which only the wide calls accept.
+//
+// Replacing a file. The temporary file is flushed to the disk and then moved
+// over the target with MoveFileExW(MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH): one rename, atomic on NTFS, so a reader sees the
+// old page or the new one and never a mix, as rename() on POSIX; the call
+// returns only once the move is on the disk. ReplaceFileW is not used: it
+// works in several steps (it can fail half-way and leave the target under
+// another name), needs a second path for a page that does not exist yet, and
+// what it keeps of the old file (its security descriptor, creation time,
+// short name) means nothing for a generated page.
+//
+// A page that another process holds open without sharing delete access (an
+// editor, a browser, a virus scanner) cannot be replaced: the move fails with
+// a sharing violation and the old page stays. Such a hold is often brief, so
+// the move is tried a few times before it gives up.
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <string>
 
-#include "platform/file_primitives.h"
 #include "platform/file_io.h"
+#include "platform/file_primitives.h"
+#include "platform/win32/wide_path.h"
 
 namespace kartownik {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
 
+// A path with a NUL byte (from a damaged list file, say) names no file: the
+// system would see only its part before the NUL, which is another file.
+bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// Paths from this length on get the \\?\ form: below MAX_PATH (260) by the
+// room the directory calls keep for a file name.
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+// A UTF-8 path as UTF-16; empty when it names no file (not UTF-8 either).
+std::wstring FromUtf8(const std::string& path) {
+  // No Windows path is longer than 32767 characters.
+  if (path.empty() || path.size() > 32767 || NamesNoFile(path)) return std::wstring();
+  const int size = static_cast<int>(path.size());
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), n);
+  return wide;
+}
+
+// The absolute form of a path: "." and ".." resolved and every "/" turned
+// into "\"; empty when the system cannot make it.
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return std::wstring();
+  full.resize(got);
+  return full;
+}
+
+}  // namespace
+
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = FromUtf8(path);
+  if (wide.size() < kLongPath || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  // The \\?\ form is taken as it stands, so it must be whole.
+  const std::wstring full = FullPath(wide);
+  if (full.empty()) return wide;
+  if (full.rfind(L"\\\\.\\", 0) == 0) return full;               // a device
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
+namespace {
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
@@ -26,44 +94,56 @@ std::string FolderOf(const std::string& path) {
 }
 
 // What opening target for writing would refuse: a folder, a read-only file,
-// a missing folder.
-bool ProbeTarget(const std::string& target, bool& exists) {
-  exists = false;
-  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+// a missing folder, a path that runs through a file.
+bool ProbeTarget(const std::string& target) {
+  const std::wstring wide = WidePath(target);
+  if (wide.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-    exists = true;
-    return true;
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
   }
-  const DWORD error = ::GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND) return false;
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
   const std::string dir = FolderOf(target);
   if (dir.empty()) return true;
-  const DWORD dir_attributes = ::GetFileAttributesA(dir.c_str());
+  const std::wstring wide_dir = WidePath(dir);
+  const DWORD dir_attributes = wide_dir.empty() ? INVALID_FILE_ATTRIBUTES
+                                                : ::GetFileAttributesW(wide_dir.c_str());
   return dir_attributes != INVALID_FILE_ATTRIBUTES && (dir_attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-// A path with a NUL byte (from a damaged list file, say) names no file: the
-// system would see only its part before the NUL, which is another file.
-bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
-  if (NamesNoFile(path)) return false;
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return false;
+  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so it fails here.
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
     ::CloseHandle(file);
     return false;
   }
-  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  try {
+    // One byte more than the file holds, so that its end shows as a short read.
+    bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);
+  } catch (const std::exception&) {
+    ::CloseHandle(file);  // larger than the memory can hold: it cannot be read
+    bytes.clear();
+    return false;
+  }
   std::size_t got = 0;
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);
+    if (got == bytes.size()) {  // the file grew while it was read
+      try {
+        bytes.resize(bytes.size() * 2);
+      } catch (const std::exception&) {
+        break;
+      }
+    }
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
     if (!::ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) break;
@@ -85,22 +165,59 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// The text reaches the disk before the rename that makes it the page.
+bool SyncFile(int fd) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle);
+}
+
+// Each file is synced by itself, before it is closed.
+void StartWriteback(int) {}
+bool DeviceOf(int, unsigned long long&) { return false; }
+bool SyncClosedFile(const std::string&) { return false; }
+bool SyncFileSystem(const std::string&) { return false; }
+
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 
+// NTFS journals its folder entries; a folder cannot be flushed as a file is.
+bool SyncFolder(const std::string&) { return true; }
+
+// A dead process's temporary files are not looked for here yet.
+void RemoveStaleTemps(const std::string&) {}
+
+unsigned long ProcessId() { return ::GetCurrentProcessId(); }
+
 bool RenameOver(const std::string& from, const std::string& to) {
-  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring wide_from = WidePath(from);
+  const std::wstring wide_to = WidePath(to);
+  if (wide_from.empty() || wide_to.empty()) return false;
+  for (DWORD wait = 10;; wait *= 2) {
+    if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (wait > 80 || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
+                      error != ERROR_ACCESS_DENIED)) {
+      return false;
+    }
+    ::Sleep(wait);  // 10, 20, 40 and 80 ms: a scanner's hold is over by then
+  }
 }
 
-void RemoveFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
-
-bool ProbeWritable(const std::string& path) {
-  bool exists;
-  return ProbeTarget(path, exists);
+void RemoveFile(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  if (!wide.empty()) ::DeleteFileW(wide.c_str());
 }
+
+bool ProbeWritable(const std::string& path) { return ProbeTarget(path); }
 
 bool FileModTime(const std::string& path, long long& nanoseconds) {
+  const std::wstring wide = WidePath(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
   ULARGE_INTEGER t;
   t.LowPart = data.ftLastWriteTime.dwLowDateTime;
   t.HighPart = data.ftLastWriteTime.dwHighDateTime;
@@ -109,30 +226,64 @@ bool FileModTime(const std::string& path, long long& nanoseconds) {
   return true;
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, bool sync) {
   Discard();
   failed_ = false;
+  sync_ = sync;
   path_ = path;
-  if (NamesNoFile(path)) return false;
-  bool exists;
-  if (!ProbeTarget(path_, exists)) return false;
+  if (!ProbeTarget(path_)) return false;
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
+  RemoveStaleTempsOnce(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path_ = dir + "." + base + "." + std::to_string(::GetCurrentProcessId()) + "-" +
-                 std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
-    if (!RegisterTemp(temp_path_)) break;
-    fd_ = ::_open(temp_path_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+    temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
+    const std::wstring wide = WidePath(temp_path_);
+    if (wide.empty()) break;
+    fd_ = CreateTemp(temp_path_, [&] {
+      // Shared for deletion, so that an interrupt can remove it while it is
+      // being written. Not inherited by child processes.
+      HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+        return -1;
+      }
+      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (fd < 0) {
+        ::CloseHandle(handle);
+        ::DeleteFileW(wide.c_str());
+        errno = EMFILE;
+      }
+      return fd;
+    });
     if (fd_ >= 0) return true;
-    const int error = errno;
-    UnregisterTemp(temp_path_);
-    if (error != EEXIST) break;
+    if (errno != EEXIST) break;
   }
   temp_path_.clear();
   return false;
 }
 
-bool RemoveTempFilesOnInterrupt() { return false; }
+// Folders are not locked here yet.
+FolderLock::FolderLock(const std::string&) {}
+FolderLock::~FolderLock() {}
+
+namespace {
+
+// Ctrl-C, Ctrl-Break and closing the console window: remove the temporary
+// files, then let the system's own handler end the process. The handler runs
+// in a thread of its own while the others go on; none of them can create or
+// rename a temporary file after this (a file being written is removed as
+// soon as its handle closes, at the latest when the process ends).
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    RemoveAllTemps();
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+bool InstallSignalProtection() { return ::SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0; }
 
 }  // namespace kartownik

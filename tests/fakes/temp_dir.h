@@ -9,16 +9,31 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kartownik {
 
 class ScopedTempDir {
  public:
   ScopedTempDir() {
+#ifdef _WIN32
+    std::string base = std::filesystem::temp_directory_path().string();
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    for (unsigned n = 0; path_.empty() && n < 1000; ++n) {
+      const std::string p = base + "kartownik-test-" + std::to_string(::GetCurrentProcessId()) +
+                            "-" + std::to_string(::GetTickCount()) + "-" + std::to_string(n);
+      if (::CreateDirectoryA(p.c_str(), nullptr)) path_ = p;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot create a temporary folder in " + base);
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "kartownik-test-XXXXXX").string();
     // Without its folder a test would write into the root folder: stop it.
     char* made = ::mkdtemp(pattern.data());
     if (made == nullptr) throw std::runtime_error("cannot create a temporary folder: " + pattern);
     path_ = made;
+#endif
   }
   ~ScopedTempDir() {
     std::error_code ec;
@@ -28,7 +43,18 @@ class ScopedTempDir {
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
   const std::string& path() const { return path_; }
+#ifdef _WIN32
+  /// A path in the folder, with Windows' own separators (the program holds
+  /// paths so).
+  std::string File(std::string name) const {
+    for (char& c : name) {
+      if (c == '/') c = '\\';
+    }
+    return path_ + "\\" + name;
+  }
+#else
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+#endif
 
   /// Writes bytes as they are (give CR LF explicitly where a test needs it).
   std::string Write(const std::string& name, const std::string& bytes) const {

@@ -36,6 +36,8 @@ class Site {
   std::string Get(const std::string& rel) const {
     return fs::exists(fs::symlink_status(dir_.File(rel))) ? ReadBytes(dir_.File(rel)) : kAbsent;
   }
+  /// The folder commands run in, where paths in messages begin.
+  std::string Folder() const { return dir_.File("site"); }
   Result Cli(std::vector<std::string> args) const {
     args.insert(args.begin(), CliPath());
     std::vector<std::string> env = BaseEnv();
@@ -107,7 +109,8 @@ TEST(BadInput, TenMegabyteLines) {
     const std::string entry = std::string(10u << 20, 'a') + ".tda";
     site.Put("site/l.tls", "-t.twz\r\n" + long_name + "\r\n" + entry + "\r\n");
     const Result r = site.Cli({"build", "-q", "l.tls"});
-    EXPECT_TRUE(r.err == "Uwaga!: Nie mogę otworzyć pliku danych " + entry + "\nOmijam plik\n")
+    EXPECT_TRUE(r.err == "Uwaga!: Nie mogę otworzyć pliku danych " + site.Folder() + "/" + entry +
+                             "\nOmijam plik\n")
         << r.err.substr(0, 100);
     EXPECT_EQ(1, r.status);
     EXPECT_LT(r.max_rss_kib, kMemoryFactor * 20 * 1024);
@@ -145,23 +148,23 @@ TEST(BadInput, OddBytesInBuilds) {
       {"nul_in_a_list_entry",
        {{"site/t.twz", kTemplate}, {"site/a", "<<<1>>>dane"},
         {"site/l.tls", std::string("-t.twz\r\nnazwa\r\na\0b.tda\r\n", 24)}},
-       {"l.tls"}, 1, std::string("Uwaga!: Nie mogę otworzyć pliku danych a\0b.tda\nOmijam plik\n", 61),
+       {"l.tls"}, 1, std::string("Uwaga!: Nie mogę otworzyć pliku danych @a\0b.tda\nOmijam plik\n", 62),
        {{"site/a", "<<<1>>>dane"}}},
-      {"ff_in_a_list_entry",
-       {{"site/t.twz", kTemplate}, {"site/\xff.tda", "<<<1>>>ff"}, {"site/l.tls", "-t.twz\r\nn\r\n\xff.tda\r\n"}},
-       {"l.tls"}, 0, "", {{"site/\xff.html", "ff strona\r\n"}}},
+      {"ff_in_a_list_entry",  // Windows-1250 0xFF is U+02D9, named in UTF-8 on disk
+       {{"site/t.twz", kTemplate}, {"site/\xcb\x99.tda", "<<<1>>>ff"}, {"site/l.tls", "-t.twz\r\nn\r\n\xff.tda\r\n"}},
+       {"l.tls"}, 0, "", {{"site/\xcb\x99.html", "ff strona\r\n"}}},
       {"lone_cr_in_template_and_data",
        {{"site/t.twz", "d\r<<<1>>>\r\n<<<1>>>\r"}, {"site/a.tda", "<<<1>>>a\rb"}},
        {"--template", "t.twz", "a.tda"}, 0, "", {{"site/a.html", "a\rb\r"}}},
       {"lone_cr_in_a_list_file",
        {{"site/t.twz", kTemplate}, {"site/a.tda", "<<<1>>>a"}, {"site/l.tls", "-t.twz\rn\r\na.tda\r\n"}},
-       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca t.twz\rn" + kStop, {{"site/a.html", kAbsent}}},
+       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca @t.twz\rn" + kStop, {{"site/a.html", kAbsent}}},
       {"utf8_bom_template_and_data",
        {{"site/t.twz", "\xef\xbb\xbfopis\r\n<<<1>>>\r\n"}, {"site/a.tda", "\xef\xbb\xbf<<<1>>>a"}},
        {"--template", "t.twz", "a.tda"}, 0, "", {{"site/a.html", "a\r\n"}}},
-      {"utf8_bom_list_file",  // the BOM makes the template line an entry
+      {"utf8_bom_list_file",  // a UTF-8 editor's byte-order mark is dropped
        {{"site/t.twz", kTemplate}, {"site/a.tda", "<<<1>>>a"}, {"site/l.tls", "\xef\xbb\xbf" + list}},
-       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca " + kStop, {{"site/a.html", kAbsent}}},
+       {"l.tls"}, 0, "", {{"site/a.html", "a strona\r\n"}}},
       {"utf16_list_file",
        {{"site/t.twz", kTemplate}, {"site/a.tda", "<<<1>>>a"}, {"site/l.tls", Utf16(list)}},
        {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca " + kStop, {{"site/a.html", kAbsent}}},
@@ -189,7 +192,7 @@ TEST(BadInput, OddBytesInBuilds) {
        {"self.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca " + kStop, {}},
       {"list_of_lists_naming_itself_with_template",
        {{"site/t.twz", kTemplate}, {"site/self.tls", "-t.twz\r\nnazwa\r\n+\r\nself.tls\r\n"}},
-       {"self.tls"}, 1, "Uwaga!: Nie mogę otworzyć pliku danych +\nOmijam ten plik\n",
+       {"self.tls"}, 1, "Uwaga!: Nie mogę otworzyć pliku danych @+\nOmijam ten plik\n",
        {{"site/self.html", " strona\r\n"}, {"site/self.tls", "-t.twz\r\nnazwa\r\n+\r\nself.tls\r\n"}}},
   };
   for (const Row& row : rows) {
@@ -199,7 +202,13 @@ TEST(BadInput, OddBytesInBuilds) {
     std::vector<std::string> args = {"build", "-q"};
     args.insert(args.end(), row.args.begin(), row.args.end());
     const Result r = site.Cli(args);
-    EXPECT_EQ(row.err, r.err);
+    // "@" stands for the folder the command ran in: messages name full paths.
+    std::string err = row.err;
+    for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at)) {
+      err.replace(at, 1, site.Folder() + "/");
+      at += site.Folder().size() + 1;
+    }
+    EXPECT_EQ(err, r.err);
     EXPECT_EQ(row.status, r.status);
     for (const auto& [name, bytes] : row.after) EXPECT_EQ(bytes, site.Get(name)) << name;
   }
@@ -247,7 +256,8 @@ TEST(BadInput, ListOfHundredThousandMissingFiles) {
   }
   EXPECT_EQ(kCount, messages);
   // The last entry in sort order comes first.
-  const std::string first = "Uwaga!: Nie mogę otworzyć pliku danych brak/99999.tda\nOmijam plik\n";
+  const std::string first =
+      "Uwaga!: Nie mogę otworzyć pliku danych " + site.Folder() + "/brak/99999.tda\nOmijam plik\n";
   EXPECT_EQ(first, r.err.substr(0, first.size()));
   EXPECT_LT(r.max_rss_kib, 200 * 1024);
   std::printf("%.1f s, %ld MB at most\n", r.seconds, r.max_rss_kib >> 10);

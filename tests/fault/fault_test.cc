@@ -145,6 +145,17 @@ std::string NewPage(const std::string& x, int size) {
 }
 std::string OldPage(const std::string& x) { return "stara " + x + "\r\n"; }
 
+// A message with the folder the workspace stands in cut from its full path
+// (".../w/site/b.html" as "site/b.html"), the same on a disk of its own.
+std::string WithoutRoot(std::string err) {
+  const std::size_t site = err.find("/site/");
+  const std::size_t root = err.find(" /");
+  if (site != std::string::npos && root != std::string::npos && root < site) {
+    err.erase(root + 1, site + 1 - (root + 1));
+  }
+  return err;
+}
+
 class PageRun {
  public:
   /// jobs is the number of threads preparing pages: with one, the files are
@@ -186,11 +197,11 @@ class PageRun {
   /// stopped the run; open or write names the failing step.
   std::string Message(int failing, bool open) const {
     return std::string("Uwaga!: Nie mogę ") + (open ? "otworzyć" : "zapisać") + " pliku " + kind_.html +
-           " " + order_[failing] + ".html" + kStop;
+           " site/" + order_[failing] + ".html" + kStop;
   }
   /// Checks a run that stopped at page `failing`, or ended when failing is Count().
   void Expect(const Files& before, const Result& r, int failing, bool open) const {
-    EXPECT_EQ(failing < count_ ? Message(failing, open) : "", r.err);
+    EXPECT_EQ(failing < count_ ? Message(failing, open) : "", WithoutRoot(r.err));
     EXPECT_EQ(failing < count_ ? 2 : 0, r.status);
     EXPECT_EQ(failing == count_ && kind_.list_of_lists ? "Sukces!: Zakończono przetwarzanie listy list\n" : "", r.out);
     EXPECT_EQ(After(before, failing), ws_.Snap());

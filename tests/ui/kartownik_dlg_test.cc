@@ -69,6 +69,7 @@ class WindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<ScriptedDialogs> m_dialogs;
   std::unique_ptr<CKartownikDlg> m_window;
+  QString m_startFolder;
 
   QString Path(const QString& name) const { return m_dir->filePath(name); }
   QString Write(const QString& name, const QByteArray& bytes) const {
@@ -127,12 +128,14 @@ class WindowTest : public QObject {
 
  private slots:
   void init() {
+    m_startFolder = QDir::currentPath();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qputenv("KARTOWNIK_ETC", (m_dir->path() + U("/etc")).toUtf8());
     m_dialogs = std::make_unique<ScriptedDialogs>();
   }
   void cleanup() {
+    QDir::setCurrent(m_startFolder);
     m_window.reset();
     m_dialogs.reset();
     m_dir.reset();
@@ -294,7 +297,7 @@ class WindowTest : public QObject {
                                             "zeta.tda\r\nAlfa.tda\r\nzeta.tda\r\n");
     OpenWindow();
     AddFiles({list});
-    QCOMPARE(Shown(), QStringList({"Alfa.tda", "zeta.tda"}));
+    QCOMPARE(Shown(), QStringList({Path("Alfa.tda"), Path("zeta.tda")}));
     QCOMPARE(W().windowTitle(), U("Kartownik stron WWW - lista.tls"));
     QCOMPARE(NameBox()->text(), U("moj szablon"));
     QCOMPARE(Description()->text(), U("Strona główna"));
@@ -322,7 +325,7 @@ class WindowTest : public QObject {
     QCOMPARE(NameBox()->isEnabled(), false);
     QCOMPARE(W().Control(IDC_LOAD_TEMPLATE)->isEnabled(), false);
     QCOMPARE(W().Control(IDC_CONVERT)->isEnabled(), true);
-    QCOMPARE(Shown(), QStringList({"a.tls", "b.tls"}));
+    QCOMPARE(Shown(), QStringList({Path("a.tls"), Path("b.tls")}));
     // Clear list gives the template controls back and keeps the mode.
     Click(IDC_CLEAR_LIST);
     QCOMPARE(Shown(), QStringList());
@@ -466,6 +469,114 @@ class WindowTest : public QObject {
     QVERIFY2(shown.endsWith(ending), qPrintable(shown));
     QVERIFY(metrics.horizontalAdvance(shown) <= width);
     QCOMPARE(shown == path, metrics.horizontalAdvance(path) <= width);
+  }
+
+  // Layouts of a site's folders. The list is loaded through Add files, whose
+  // dialog makes the list's folder current; then another folder, holding
+  // same-named decoys, becomes current before Convert.
+  void sitePaths_data() {
+    QTest::addColumn<QByteArrayList>("files");  // name, then content, CR LF given
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("pages");
+    const QByteArray tpl = "Opis: t\r\n[<<<1>>>]\r\n";
+    QTest::newRow("one folder")
+        << QByteArrayList{"s/t.twz", tpl, "s/a.tda", "<<<1>>>a", "s/l.tls", "-t.twz\r\nt.twz\r\na.tda\r\n./a.tda\r\n"}
+        << U("s/l.tls") << QStringList{"s/a.html"};
+    QTest::newRow("data in a subfolder")
+        << QByteArrayList{"s/t.twz", tpl, "s/dane/a.tda", "<<<1>>>a", "s/dane/b.tda", "<<<1>>>b",
+                          "s/l.tls", "-t.twz\r\nt.twz\r\ndane/a.tda\r\ndane\\b.tda\r\n"}
+        << U("s/l.tls") << QStringList{"s/dane/a.html", "s/dane/b.html"};
+    QTest::newRow("list of lists in subfolders")
+        << QByteArrayList{"s/t.twz", tpl, "s/dane/a.tda", "<<<1>>>a", "s/dane/b.tda", "<<<1>>>b",
+                          "s/listy/a.tls", "-t.twz\r\nt\r\ndane/a.tda\r\n",
+                          "s/listy/b.tls", "-t.twz\r\nt\r\ndane\\b.tda\r\n",
+                          "s/wszystko.tls", "+\r\nlisty/a.tls\r\nlisty\\b.tls\r\n"}
+        << U("s/wszystko.tls") << QStringList{"s/dane/a.html", "s/dane/b.html"};
+    QTest::newRow("parent folder")
+        << QByteArrayList{"s/szablony/t.twz", tpl, "s/dane/a.tda", "<<<1>>>a",
+                          "s/listy/l.tls", "-../szablony/t.twz\r\nt\r\n..\\dane\\a.tda\r\n"}
+        << U("s/listy/l.tls") << QStringList{"s/dane/a.html"};
+  }
+  void sitePaths() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, list);
+    QFETCH(QStringList, pages);
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2) {
+      QDir().mkpath(QFileInfo(Path(QString::fromUtf8(files[i]))).absolutePath());
+      Write(QString::fromUtf8(files[i]), files[i + 1]);
+    }
+    QDir().mkpath(Path("inne/dane"));
+    for (const char* decoy : {"inne/a.tda", "inne/dane/a.tda", "inne/dane/b.tda"}) Write(decoy, "<<<1>>>zly");
+    Write("inne/t.twz", "Opis: zly\r\nZLY<<<1>>>\r\n");
+    m_dialogs->follows_choice = true;
+    OpenWindow();
+    AddFiles({Path(list)});
+    QCOMPARE(QDir::currentPath(), QFileInfo(Path(list)).absolutePath());
+    QDir::setCurrent(Path("inne"));
+    Click(IDC_CONVERT);
+    for (const QString& page : pages) {
+      QCOMPARE(Read(Path(page)), "[" + QFileInfo(page).completeBaseName().toUtf8() + "]\r\n");
+    }
+    QCOMPARE(QDir(Path("inne")).entryList({"*.html"}), QStringList());
+    QCOMPARE(QDir(Path("inne/dane")).entryList({"*.html"}), QStringList());
+    for (const auto& message : m_dialogs->messages) QCOMPARE(message.caption, U("Sukces!"));
+  }
+
+  // Load a list of relative entries, add a data file from another folder
+  // (whose dialog makes that folder current, and which holds a same-named
+  // decoy), type the template's name, convert: each page from its own file,
+  // beside it.
+  void addingFromAnotherFolderKeepsTheList() {
+    QDir().mkpath(Path("site"));
+    QDir().mkpath(Path("inne"));
+    Write("site/t.twz", "Opis: t\r\n[<<<1>>>]\r\n");
+    Write("site/index.tda", "<<<1>>>index");
+    Write("site/o-nas.tda", "<<<1>>>o-nas");
+    Write("site/strona.tls", "-t.twz\r\nt.twz\r\nindex.tda\r\no-nas.tda\r\n");
+    Write("inne/index.tda", "<<<1>>>zly");
+    Write("inne/x.tda", "<<<1>>>x");
+    m_dialogs->follows_choice = true;
+    OpenWindow();
+    AddFiles({Path("site/strona.tls")});
+    AddFiles({Path("inne/x.tda")});
+    QCOMPARE(QDir::currentPath(), Path("inne"));
+    QCOMPARE(Shown(), (QStringList{Path("inne/x.tda"), Path("site/index.tda"), Path("site/o-nas.tda")}));
+    NameBox()->clear();
+    TypeNameAndLeave(U("t.twz"));
+    QCOMPARE(Description()->text(), U("t"));
+    QCOMPARE(QString::fromStdString(W().Core().m_strTemplatePath), Path("site/t.twz"));
+    Click(IDC_CONVERT);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(Read(Path("site/index.html")), QByteArray("[index]\r\n"));
+    QCOMPARE(Read(Path("site/o-nas.html")), QByteArray("[o-nas]\r\n"));
+    QCOMPARE(Read(Path("inne/x.html")), QByteArray("[x]\r\n"));
+    QVERIFY(!QFile::exists(Path("inne/index.html")));
+    QCOMPARE(Shown(), QStringList());
+  }
+
+  // A list saved on Windows names files in Windows-1250; the window shows
+  // them, and saves them back so, or whole in UTF-8 when a name needs it.
+  void windowsNames() {
+    const QString tpl = Write("t.twz", "Opis: t\r\n");
+    Write("lista.tls", "-t.twz\r\nSzablon g\xB3\xF3wny\r\n\x9Fr\xF3" "d\xB3" "a.tda\r\n");
+    OpenWindow();
+    AddFiles({Path("lista.tls")});
+    QCOMPARE(Shown(), QStringList{Path(U("źródła.tda"))});
+    QCOMPARE(NameBox()->text(), U("Szablon główny"));
+    const QByteArray folder = m_dir->path().toUtf8();
+    m_dialogs->answers.append(QStringList{Path("zapis.tls")});
+    Click(IDC_SAVE_LIST);
+    QCOMPARE(Read(Path("zapis.tls")), "-" + tpl.toUtf8() + "\r\nSzablon g\xB3\xF3wny\r\n" + folder +
+                                          "/\x9Fr\xF3" "d\xB3" "a.tda\r\n");
+    AddFiles({Path(U("mañana.tda"))});
+    m_dialogs->answers.append(QStringList{Path("zapis.tls")});
+    Click(IDC_SAVE_LIST);
+    QCOMPARE(Read(Path("zapis.tls")), "-" + tpl.toUtf8() + "\r\nSzablon główny\r\n" + folder +
+                                          "/źródła.tda\r\n" + folder + "/mañana.tda\r\n");
+    Click(IDC_CLEAR_LIST);
+    AddFiles({Path("zapis.tls")});
+    QCOMPARE(Shown(), (QStringList{Path(U("mañana.tda")), Path(U("źródła.tda"))}));
+    QVERIFY(m_dialogs->messages.isEmpty());
   }
 
   void convertWritesPages() {
@@ -730,7 +841,10 @@ class WindowTest : public QObject {
   }
 
   void settingsOk() {
+    // The drive map lines after the settings survive the dialog.
+    QVERIFY(WriteSettingsFile(SettingsPath(), Settings{}, {{'C', "/home/jan/strony"}}));
     OpenWindow();
+    QCOMPARE(W().Core().m_drives.at('C'), std::string("/home/jan/strony"));
     WithModal([&] { Click(IDC_SETTINGS); },
               [&](QWidget* modal) {
                 auto* settings = qobject_cast<CSettingsDlg*>(modal);
@@ -755,9 +869,11 @@ class WindowTest : public QObject {
     QCOMPARE(W().Core().m_bClearAfter, 0);
     QCOMPARE(W().Core().m_nMaxPageSize, 99328);
     Settings on_disk;
-    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk));
+    DriveMap drives;
+    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk, &drives));
     QCOMPARE(on_disk.data_files_first, 1);
     QCOMPARE(on_disk.clear_after, 0);
+    QVERIFY(drives == (DriveMap{{'C', "/home/jan/strony"}}));
     QVERIFY(m_dialogs->messages.isEmpty());
   }
 

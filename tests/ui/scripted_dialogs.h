@@ -4,6 +4,8 @@
 #ifndef KARTOWNIK_TESTS_UI_SCRIPTED_DIALOGS_H_
 #define KARTOWNIK_TESTS_UI_SCRIPTED_DIALOGS_H_
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -23,10 +25,13 @@ class ScriptedDialogs : public UserDialogs {
   QList<FileRequest> requests;        ///< every file dialog asked for
   QList<Message> messages;            ///< every message shown
   std::function<void()> on_message;   ///< runs while a message is shown
+  bool follows_choice = false;        ///< a choice makes its folder current, as QtUserDialogs does
 
   QStringList ChooseFiles(QWidget*, const FileRequest& request) override {
     requests.append(request);
-    return answers.isEmpty() ? QStringList() : answers.takeFirst();
+    const QStringList chosen = answers.isEmpty() ? QStringList() : answers.takeFirst();
+    if (follows_choice && !chosen.isEmpty()) QDir::setCurrent(QFileInfo(chosen.front()).absolutePath());
+    return chosen;
   }
   void ShowMessage(QWidget*, const QString& text, const QString& caption) override {
     messages.append({text, caption});

@@ -11,11 +11,11 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKARTOWNIK_BUILD_FUZZ=ON -DKARTOWNIK_BUILD_GUI=OFF -DKARTOWNIK_BUILD_BENCH=OFF \
   -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target differential_fuzzer macro_fuzzer settings_fuzzer list_file_fuzzer run_fuzzer
+cmake --build "$build" --target differential_fuzzer macro_fuzzer macro_program_fuzzer settings_fuzzer list_file_fuzzer run_fuzzer
 mkdir -p "$build/findings"
 export SOURCE_DATE_EPOCH=1015329600
 status=0
-for target in differential macro settings list_file run; do
+for target in differential macro macro_program settings list_file run; do
   work="$build/corpus/$target"   # grows during the run; the seeds stay as they are
   mkdir -p "$work"
   log="$build/$target.log"

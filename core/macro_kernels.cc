@@ -1,0 +1,280 @@
+#include "core/macro_kernels.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// Highway builds the code between HWY_BEFORE_NAMESPACE and
+// HWY_AFTER_NAMESPACE once for every target by including this file again.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "core/macro_kernels.cc"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace kartownik::kernels {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The mask of the places of one vector at which any key matches.
+template <std::size_t kKeys, class D, class V>
+HWY_INLINE auto KeyHits(D d, const std::uint8_t* HWY_RESTRICT at, const V* first, const V* last,
+                        const std::size_t* offset) {
+  auto hit = hn::And(hn::Eq(hn::LoadU(d, at), first[0]), hn::Eq(hn::LoadU(d, at + offset[0]), last[0]));
+  for (std::size_t k = 1; k < kKeys; ++k) {
+    hit = hn::Or(hit, hn::And(hn::Eq(hn::LoadU(d, at), first[k]),
+                              hn::Eq(hn::LoadU(d, at + offset[k]), last[k])));
+  }
+  return hit;
+}
+
+// Maps one vector of bytes in place (see MapBytesWith).
+template <class D, class V>
+HWY_INLINE void MapVector(D d, std::uint8_t* HWY_RESTRICT at, const V* source, const V* delta,
+                          std::size_t count) {
+  const V v = hn::LoadU(d, at);
+  V a = hn::Zero(d);
+  for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, hn::And(hn::VecFromMask(d, hn::Eq(v, source[i])), delta[i]));
+  hn::StoreU(hn::Add(v, a), d, at);
+}
+
+inline void MapByte(std::uint8_t& b, const ByteMap& map) {
+  for (std::size_t i = 0; i < map.count; ++i) {
+    if (b == map.from[i]) {
+      b = map.to[i];
+      return;
+    }
+  }
+}
+
+template <std::size_t kKeys>
+std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from,
+                               std::size_t limit, const FilterKey* keys, const ByteMap& map,
+                               std::size_t* HWY_RESTRICT out, std::size_t max_out,
+                               std::size_t& next) {
+  // At most 64 lanes, so that the places of a block of 64 bytes fit in one
+  // word of bits.
+  const hn::CappedTag<std::uint8_t, 64> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  V first[kKeys];
+  V last[kKeys];
+  std::size_t offset[kKeys];
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    first[k] = hn::Set(d, keys[k].first);
+    last[k] = hn::Set(d, keys[k].last);
+    offset[k] = keys[k].last_offset;
+  }
+  V source[kMaxMappedBytes];
+  V delta[kMaxMappedBytes];
+  for (std::size_t i = 0; i < map.count; ++i) {
+    source[i] = hn::Set(d, map.from[i]);
+    delta[i] = hn::Sub(hn::Set(d, map.to[i]), source[i]);
+  }
+  std::size_t count = 0;
+  std::size_t p = from;
+#if HWY_TARGET != HWY_SCALAR
+  // Blocks of 64 places; the places of a block are written without a branch
+  // for the first four (a block of page text rarely holds more), so that the
+  // loop does not stumble on every candidate.
+  if (lanes >= 8) {
+    for (; p + 64 <= limit && count + kCandidateSlack <= max_out; p += 64) {
+      std::uint8_t bytes[8] = {};
+      for (std::size_t v = 0; v < 64; v += lanes) {
+        hn::StoreMaskBits(d, KeyHits<kKeys>(d, text + p + v, first, last, offset), bytes + v / 8);
+      }
+      if (map.count != 0) {
+        for (std::size_t v = 0; v < 64; v += lanes) MapVector(d, text + p + v, source, delta, map.count);
+      }
+      std::uint64_t bits;
+      std::memcpy(&bits, bytes, sizeof bits);
+      if (bits == 0) continue;  // most blocks, for a needle of rare bytes
+      const auto hits = static_cast<std::size_t>(std::popcount(bits));
+      for (std::size_t j = 0; j < 4; ++j) {
+        out[count + j] = p + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+      for (std::size_t j = 4; j < hits; ++j) {
+        out[count + j] = p + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+      count += hits;
+    }
+  }
+#endif
+  for (; p + lanes <= limit && count + kCandidateSlack <= max_out; p += lanes) {
+    const auto hit = KeyHits<kKeys>(d, text + p, first, last, offset);
+    if (map.count != 0) MapVector(d, text + p, source, delta, map.count);
+    if (hn::AllFalse(d, hit)) continue;
+    std::uint8_t bytes[8] = {};
+    hn::StoreMaskBits(d, hit, bytes);
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    while (bits != 0) {
+      out[count++] = p + static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+  }
+  // The last places, fewer than a vector, one at a time.
+  for (; p < limit && count + kCandidateSlack <= max_out; ++p) {
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      if (text[p] == keys[k].first && text[p + keys[k].last_offset] == keys[k].last) {
+        out[count++] = p;
+        break;
+      }
+    }
+    MapByte(text[p], map);
+  }
+  next = p;
+  return count;
+}
+
+std::size_t FindCandidatesImpl(std::uint8_t* text, std::size_t from, std::size_t limit,
+                               const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                               std::size_t* out, std::size_t max_out, std::size_t& next) {
+  switch (key_count) {
+    case 1: return FindCandidatesWith<1>(text, from, limit, keys, map, out, max_out, next);
+    case 2: return FindCandidatesWith<2>(text, from, limit, keys, map, out, max_out, next);
+    case 3: return FindCandidatesWith<3>(text, from, limit, keys, map, out, max_out, next);
+    default: return FindCandidatesWith<4>(text, from, limit, keys, map, out, max_out, next);
+  }
+}
+
+// Each byte gets the difference to its target added (the from bytes are
+// all different, so at most one difference applies): compares, ands and adds
+// spread over more execution ports than blends do. kCount is the number of
+// bytes when it is small enough for the vectors to stay in registers, 0 for
+// any number up to kMaxMappedBytes.
+template <std::size_t kCount>
+void MapBytesWith(std::uint8_t* HWY_RESTRICT data, std::size_t size, const std::uint8_t* from,
+                  const std::uint8_t* to, std::size_t count) {
+  const hn::ScalableTag<std::uint8_t> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  const std::size_t n = kCount != 0 ? kCount : count;
+  V source[kCount != 0 ? kCount : kMaxMappedBytes];
+  V delta[kCount != 0 ? kCount : kMaxMappedBytes];
+  for (std::size_t i = 0; i < n; ++i) {
+    source[i] = hn::Set(d, from[i]);
+    delta[i] = hn::Sub(hn::Set(d, to[i]), source[i]);
+  }
+  std::size_t p = 0;
+  for (; p + 2 * lanes <= size; p += 2 * lanes) {
+    const V v0 = hn::LoadU(d, data + p);
+    const V v1 = hn::LoadU(d, data + p + lanes);
+    V a0 = hn::Zero(d), a1 = hn::Zero(d);
+    for (std::size_t i = 0; i < n; ++i) {
+      a0 = hn::Add(a0, hn::And(hn::VecFromMask(d, hn::Eq(v0, source[i])), delta[i]));
+      a1 = hn::Add(a1, hn::And(hn::VecFromMask(d, hn::Eq(v1, source[i])), delta[i]));
+    }
+    hn::StoreU(hn::Add(v0, a0), d, data + p);
+    hn::StoreU(hn::Add(v1, a1), d, data + p + lanes);
+  }
+  for (; p + lanes <= size; p += lanes) {
+    const V v = hn::LoadU(d, data + p);
+    V a = hn::Zero(d);
+    for (std::size_t i = 0; i < n; ++i) a = hn::Add(a, hn::And(hn::VecFromMask(d, hn::Eq(v, source[i])), delta[i]));
+    hn::StoreU(hn::Add(v, a), d, data + p);
+  }
+  for (; p < size; ++p) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (data[p] == from[i]) {
+        data[p] = to[i];
+        break;
+      }
+    }
+  }
+}
+
+void MapBytesImpl(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+                  const std::uint8_t* to, std::size_t count) {
+  switch (count) {
+    case 1: return MapBytesWith<1>(data, size, from, to, count);
+    case 2: return MapBytesWith<2>(data, size, from, to, count);
+    case 3: return MapBytesWith<3>(data, size, from, to, count);
+    case 4: return MapBytesWith<4>(data, size, from, to, count);
+    case 5: return MapBytesWith<5>(data, size, from, to, count);
+    case 6: return MapBytesWith<6>(data, size, from, to, count);
+    case 7: return MapBytesWith<7>(data, size, from, to, count);
+    case 8: return MapBytesWith<8>(data, size, from, to, count);
+    default: return MapBytesWith<0>(data, size, from, to, count);
+  }
+}
+
+const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kartownik::kernels
+HWY_AFTER_NAMESPACE();
+#endif  // KARTOWNIK_HAVE_HWY
+
+#if !defined(KARTOWNIK_HAVE_HWY) || HWY_ONCE
+namespace kartownik::kernels {
+
+std::size_t PortableFindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                                   const FilterKey* keys, std::size_t key_count,
+                                   const ByteMap& map, std::size_t* out, std::size_t max_out,
+                                   std::size_t& next) {
+  std::size_t count = 0;
+  std::size_t p = from;
+  for (; p < limit && count + kCandidateSlack <= max_out; ++p) {
+    for (std::size_t k = 0; k < key_count; ++k) {
+      if (text[p] == keys[k].first && text[p + keys[k].last_offset] == keys[k].last) {
+        out[count++] = p;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < map.count; ++i) {
+      if (text[p] == map.from[i]) {
+        text[p] = map.to[i];
+        break;
+      }
+    }
+  }
+  next = p;
+  return count;
+}
+
+void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+                      const std::uint8_t* to, std::size_t count) {
+  std::uint8_t table[256];
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
+  for (std::size_t i = 0; i < count; ++i) table[from[i]] = to[i];
+  for (std::size_t p = 0; p < size; ++p) data[p] = table[data[p]];
+}
+
+#if defined(KARTOWNIK_HAVE_HWY)
+HWY_EXPORT(FindCandidatesImpl);
+HWY_EXPORT(MapBytesImpl);
+HWY_EXPORT(TargetNameImpl);
+
+std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                           std::size_t* out, std::size_t max_out, std::size_t& next) {
+  return HWY_DYNAMIC_DISPATCH(FindCandidatesImpl)(text, from, limit, keys, key_count, map, out,
+                                                  max_out, next);
+}
+
+void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+              const std::uint8_t* to, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(MapBytesImpl)(data, size, from, to, count);
+}
+
+const char* KernelTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }
+#else
+std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
+                           const FilterKey* keys, std::size_t key_count, const ByteMap& map,
+                           std::size_t* out, std::size_t max_out, std::size_t& next) {
+  return PortableFindCandidates(text, from, limit, keys, key_count, map, out, max_out, next);
+}
+
+void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
+              const std::uint8_t* to, std::size_t count) {
+  PortableMapBytes(data, size, from, to, count);
+}
+
+const char* KernelTargetName() { return "portable"; }
+#endif
+
+}  // namespace kartownik::kernels
+#endif

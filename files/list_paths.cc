@@ -1,0 +1,192 @@
+#include "files/list_paths.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/cp1250.h"
+
+namespace kartownik {
+namespace {
+
+#ifdef _WIN32
+constexpr bool kNativeDrives = true;
+constexpr char kSeparator = '\\';
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+#else
+constexpr bool kNativeDrives = false;
+constexpr char kSeparator = '/';
+bool IsSeparator(char c) { return c == '/'; }
+#endif
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool HasHighByte(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// The root a path begins with ("/", or on Windows "C:\", "C:", "\\" or "\"),
+// empty for a relative path.
+std::string_view RootOf(std::string_view path) {
+  if (kNativeDrives && path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
+    return path.substr(0, path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2);
+  }
+  if (kNativeDrives && path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return path.substr(0, 2);
+  }
+  if (!path.empty() && IsSeparator(path[0])) return path.substr(0, 1);
+  return {};
+}
+
+}  // namespace
+
+bool DriveLettersAreNative() { return kNativeDrives; }
+
+std::string StoredTextToUtf8(std::string_view bytes) {
+  if (!HasHighByte(bytes)) return std::string(bytes);
+  if (IsValidUtf8(bytes)) {
+    // A UTF-8 editor may begin the file with a byte-order mark.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return std::string(bytes);
+  }
+  return Cp1250ToUtf8(bytes);
+}
+
+std::string StoredTextFromUtf8(std::string_view utf8) {
+  if (!HasHighByte(utf8)) return std::string(utf8);
+  std::string cp1250 = Utf8ToCp1250(utf8);
+  if (StoredTextToUtf8(cp1250) == utf8) return cp1250;
+  return std::string(utf8);
+}
+
+char DriveLetterOf(std::string_view path) {
+  if (path.size() < 2 || !IsLetter(path[0]) || path[1] != ':') return 0;
+  return static_cast<char>(path[0] & ~0x20);
+}
+
+// True when the part of path after its root has no empty, "." or ".."
+// component and no trailing separator, so that it is normal as it stands
+// (with the system's separators).
+static bool IsNormal(std::string_view path, std::size_t from) {
+  std::size_t start = from;  // the first character of the current component
+  for (std::size_t i = from; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && path[i] != kSeparator) return false;
+    const std::string_view part = path.substr(start, i - start);
+    if (part.empty() ? (i < path.size() || start > from) : (part == "." || part == "..")) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+std::string NormalPath(std::string_view path) {
+  const std::string_view root = RootOf(path);
+  if (root.find('/') == std::string_view::npos || kSeparator == '/') {
+    if (IsNormal(path, root.size())) return std::string(path);
+  }
+  std::vector<std::string_view> parts;
+  std::size_t pos = root.size();
+  while (pos <= path.size()) {
+    std::size_t end = pos;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string_view part = path.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (root.empty()) {
+        parts.push_back(part);
+      }  // at the root ".." stays at the root
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::string out;
+  for (const char c : root) out += IsSeparator(c) ? kSeparator : c;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += kSeparator;
+    out += parts[i];
+  }
+  if (out.empty() && !path.empty()) out = ".";
+  return out;
+}
+
+bool IsFullPath(std::string_view path) {
+  const std::string_view root = RootOf(path);
+  if (root.empty()) return false;
+  // On Windows "C:name" and "\name" depend on the current drive or folder.
+  return !kNativeDrives || (root.size() == 3 || (root.size() == 2 && IsSeparator(root[0])));
+}
+
+std::string JoinPath(const std::string& folder, std::string_view path) {
+  if (path.empty()) return {};
+  if (IsFullPath(path)) return NormalPath(path);
+  std::string joined = folder;
+  if (joined.empty() || !IsSeparator(joined.back())) joined += kSeparator;
+  joined += path;
+  // A normal folder and a normal relative path join to a normal path.
+  if (IsNormal(path, 0) && NormalPath(folder) == folder) return joined;
+  return NormalPath(joined);
+}
+
+std::string FullPath(std::string_view path) {
+  if (path.empty() || IsFullPath(path)) return path.empty() ? std::string() : NormalPath(path);
+  std::error_code ec;
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  return JoinPath(ec ? std::string(1, '.') : current.string(), path);
+}
+
+std::string FolderOf(std::string_view path) {
+  const std::string_view root = RootOf(path);
+  std::size_t cut = path.size();
+  while (cut > root.size() && !IsSeparator(path[cut - 1])) --cut;
+  while (cut > root.size() && IsSeparator(path[cut - 1])) --cut;
+  if (cut <= root.size()) return std::string(root.empty() ? std::string_view(".") : root);
+  return std::string(path.substr(0, cut));
+}
+
+ListPath ResolveListPath(std::string_view written, const std::string& folder,
+                         const DriveMap& drives) {
+  if (written.empty()) return {};
+  if (kNativeDrives) return {JoinPath(folder, written), 0};
+  std::string path(written);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (const char drive = DriveLetterOf(path); drive != 0) {
+    const auto mapped = drives.find(drive);
+    if (mapped == drives.end()) return {std::string(written), drive};
+    // "C:\x" and "C:x" alike: the rest is taken from the drive's folder.
+    path = mapped->second + "/" + path.substr(2);
+  }
+  if (IsFullPath(path) && IsNormal(path, RootOf(path).size())) return {std::move(path), 0};
+  return {JoinPath(folder, path), 0};
+}
+
+std::string ListPathForFile(const std::string& path, const DriveMap& drives) {
+  if (kNativeDrives) return path;
+  const DriveMap::value_type* best = nullptr;
+  std::size_t best_size = 0;
+  for (const auto& drive : drives) {
+    const std::string folder = NormalPath(drive.second);
+    const bool inside = path == folder ||
+                        (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                         (folder == "/" || path[folder.size()] == '/'));
+    if (inside && (best == nullptr || folder.size() > best_size)) {
+      best = &drive;
+      best_size = folder.size();
+    }
+  }
+  if (best == nullptr) return path;
+  std::string rest = best_size >= path.size() ? std::string() : path.substr(best_size);
+  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  for (char& c : rest) {
+    if (c == '/') c = '\\';
+  }
+  return std::string(1, best->first) + ":\\" + rest;
+}
+
+}  // namespace kartownik

@@ -1,0 +1,163 @@
+#include "core/macro_program.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/macro_kernels.h"
+#include "core/macros.h"
+
+#if defined(KARTOWNIK_HAVE_HWY)
+#include <hwy/targets.h>
+#endif
+
+namespace kartownik {
+namespace {
+
+MacroList Commands(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  MacroList list;
+  for (const auto& [search, replacement] : pairs) list.push_back({replacement, search});
+  return list;
+}
+
+std::string Plain(const MacroList& macros, std::string page) {
+  ApplyMacros(macros, page);
+  return page;
+}
+
+std::string Compiled(const MacroList& macros, std::string page) {
+  MacroProgram(macros).Apply(page);
+  return page;
+}
+
+// The one-letter words of the bundled NBSP section and the ISO-8859-2 letters.
+MacroList SiteCommands() {
+  return Commands({{"@", " [at] "},
+                   {"\xB9", "\xB1"}, {"\xA5", "\xA1"}, {"\x9C", "\xB6"},
+                   {"\x8C", "\xA6"}, {"\x9F", "\xBC"}, {"\x8F", "\xAC"},
+                   {" w ", " w&nbsp;"}, {" z ", " z&nbsp;"}, {" i ", " i&nbsp;"},
+                   {" o ", " o&nbsp;"}});
+}
+
+TEST(MacroProgramTest, PassesAreFusedOnlyWhereTheOutputCannotChange) {
+  const struct {
+    const char* name;
+    MacroList macros;
+    const char* passes;
+  } cases[] = {
+      {"site", SiteCommands(), "scan(1) map(6)+scan(4)"},
+      // The scan looks for a byte that the table makes: two passes.
+      {"table_makes_a_needle_byte", Commands({{"a", "b"}, {"xb", "yy"}}), "map(1) scan(1)"},
+      {"byte_chain_composes", Commands({{"a", "b"}, {"b", "c"}, {"c", "a"}}), "map(2)"},
+      {"byte_maps_that_cancel", Commands({{"a", "b"}, {"b", "a"}}), "map(1)"},
+      // b -> xa puts in the a that the next needle looks for.
+      {"replacement_makes_a_later_match", Commands({{"b", "xa"}, {"ab", "y"}}), "scan(1) scan(1)"},
+      // ab -> a keeps the a in place: a match of ca on it was there before.
+      {"kept_byte_may_match_again", Commands({{"ab", "a"}, {"ca", "d"}}), "scan(2)"},
+      {"empty_replacement_scans_alone", Commands({{"ab", ""}, {"cd", "x"}}), "scan(1) scan(1)"},
+      {"empty_needle_is_dropped", Commands({{"", "x"}, {"ab", "c"}}), "scan(1)"},
+      {"five_filters_need_two_scans",
+       Commands({{"a1", "x"}, {"b1", "x"}, {"c1", "x"}, {"d1", "x"}, {"e1", "x"}}), "scan(4) scan(1)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MacroProgram(c.macros).Describe(), c.passes) << c.name;
+}
+
+TEST(MacroProgramTest, SameOutputAsThePlainPasses) {
+  const struct {
+    const char* name;
+    MacroList macros;
+    std::string page;
+  } cases[] = {
+      {"site_words", SiteCommands(), " w domu i z kotem o tym \xB9 @ x"},
+      {"overlapping_words", SiteCommands(), " w i z o w "},
+      {"later_needle_first", SiteCommands(), "a i w b"},
+      {"at_edges", SiteCommands(), "@ w "},
+      {"aa_in_aaa", Commands({{"aa", "X"}}), "aaaaa"},
+      {"growing_not_searched_again", Commands({{"a", "ab"}}), "aa"},
+      {"chain", Commands({{"a", "b"}, {"b", "c"}}), "ab"},
+      {"kept_byte", Commands({{"ab", "a"}, {"ca", "d"}}), "cab cab ab ca"},
+      {"kept_end", Commands({{"ab", "b"}, {"bc", "d"}}), "abc bc ab"},
+      {"replacement_makes_a_match", Commands({{"b", "xa"}, {"ab", "y"}}), "abab"},
+      {"empty_replacement", Commands({{"ab", ""}, {"cd", "x"}}), "cabd"},
+      {"case_sensitive", Commands({{"Lamp", "x"}}), "lamp Lamp"},
+      {"needle_longer_than_page", Commands({{"abcdef", "x"}}), "abc"},
+      {"empty_page", SiteCommands(), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Compiled(c.macros, c.page), Plain(c.macros, c.page)) << c.name;
+}
+
+// Random commands and pages over a few letters, so that needles overlap each
+// other and the replacements, against the plain passes; long pages cross the
+// vector loops' block boundaries.
+void RandomCases(int rounds, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
+  auto word = [&](const char* alphabet, int letters, int max_len) {
+    std::string s(static_cast<std::size_t>(1 + pick(max_len)), ' ');
+    for (char& ch : s) ch = alphabet[pick(letters)];
+    return s;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    const char* alphabet = round % 2 == 0 ? "ab " : "abc \xB9";
+    const int letters = round % 2 == 0 ? 3 : 5;
+    MacroList macros;
+    const int count = 1 + pick(6);
+    for (int i = 0; i < count; ++i) {
+      macros.push_back({pick(8) == 0 ? std::string() : word(alphabet, letters, 4),
+                        word(alphabet, letters, 3)});
+    }
+    const std::string page = word(alphabet, letters, pick(4) == 0 ? 300 : 40);
+    const MacroProgram program(macros);
+    std::string got = page;
+    program.Apply(got);
+    ASSERT_EQ(got, Plain(macros, page)) << "round " << round << ", passes " << program.Describe();
+  }
+}
+
+TEST(MacroProgramTest, RandomCommandsOverSmallAlphabets) { RandomCases(20000, 1); }
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// The same on Highway's target without vector instructions, the one a
+// processor gets when it has no vector unit Highway knows.
+TEST(MacroProgramTest, RandomCommandsWithoutVectorUnit) {
+  const std::string best = kernels::KernelTargetName();
+  hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR);
+  const std::string forced = kernels::KernelTargetName();
+  EXPECT_TRUE(forced == "EMU128" || forced == "SCALAR") << forced;
+  RandomCases(5000, 2);
+  hwy::SetSupportedTargetsForTest(0);
+  EXPECT_EQ(kernels::KernelTargetName(), best);
+}
+#endif
+
+TEST(MacroKernelsTest, VectorLoopsMatchThePortableOnes) {
+  std::mt19937 rng(3);
+  std::string text(5000, ' ');
+  for (char& c : text) c = "ab \xB9\xFF"[rng() % 5];
+  const kernels::FilterKey keys[] = {{' ', ' ', 2}, {'a', 'b', 1}, {0xB9, 0xB9, 0}, {0xFF, 'a', 3}};
+  const std::uint8_t from[] = {'a', 0xB9, 0xFF};
+  const std::uint8_t to[] = {0xFF, 'b', 'a'};
+  for (const std::size_t mapped : {0, 3}) {
+    const kernels::ByteMap map{from, to, mapped};
+    for (std::size_t n = 1; n <= 4; ++n) {
+      for (std::size_t start : {0, 1, 17}) {
+        std::vector<std::size_t> want(6000), got(6000);
+        std::size_t want_next = 0, got_next = 0;
+        const std::size_t limit = text.size() - 3;
+        std::string want_text = text, got_text = text;
+        want.resize(kernels::PortableFindCandidates(reinterpret_cast<std::uint8_t*>(want_text.data()), start, limit, keys, n, map, want.data(), want.size(), want_next));
+        got.resize(kernels::FindCandidates(reinterpret_cast<std::uint8_t*>(got_text.data()), start, limit, keys, n, map, got.data(), got.size(), got_next));
+        EXPECT_EQ(got, want) << n << " keys from " << start;
+        EXPECT_EQ(got_next, want_next);
+        EXPECT_EQ(got_text, want_text) << n << " keys from " << start << ", " << mapped << " bytes mapped";
+      }
+    }
+  }
+  std::string want = text, got = text;
+  kernels::PortableMapBytes(reinterpret_cast<std::uint8_t*>(want.data()), want.size() - 3, from, to, 3);
+  kernels::MapBytes(reinterpret_cast<std::uint8_t*>(got.data()), got.size() - 3, from, to, 3);
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace kartownik

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The Windows build: the windows preset (MinGW-w64, statically linked) into
+# build-win/, then its tests under Wine: the core suite (kartownik_tests.exe)
+# and the command-line tests against kartownik-cli.exe, in a scratch Wine
+# prefix made by the first test (see tests/windows/). Any failure fails CI.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$top"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows
