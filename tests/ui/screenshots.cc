@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "core/control_ids.h"
@@ -168,10 +169,18 @@ bool Shoot(const QString& out) {
 bool TakeScreenshots(const QString& folder) {
   QDir().mkpath(folder);
   const QString out = QDir(folder).absolutePath();
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) return false;
+  // The list shows full paths: a folder given for the site (one that reads
+  // like a user's) makes better pictures than a scratch folder's name.
+  const QString given = qEnvironmentVariable("KARTOWNIK_SCREENSHOT_SITE");
+  std::unique_ptr<QTemporaryDir> scratch;
+  if (given.isEmpty()) {
+    scratch = std::make_unique<QTemporaryDir>();
+    if (!scratch->isValid()) return false;
+  }
+  const QString site = given.isEmpty() ? scratch->path() : given;
+  if (!QDir().mkpath(site)) return false;
   const QString previous = QDir::currentPath();
-  QDir::setCurrent(scratch.path());
+  QDir::setCurrent(site);
   const bool ok = Shoot(out);
   QDir::setCurrent(previous);
   return ok;
