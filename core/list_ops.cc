@@ -1,6 +1,7 @@
 // Loading a list file into the window and saving the window's list.
 #include "core/control_ids.h"
 #include "core/options.h"
+#include "core/page_encoding.h"
 #include "core/texts.h"
 #include "core/window_state.h"
 #include "files/list_file.h"
@@ -79,8 +80,10 @@ bool WindowState::SaveListFile(const std::string& path) {
       }
     }
     if (const std::string section = UserSection(); !section.empty()) {
-      list.header.push_back(
-          {ListHeaderLine::Kind::kOption, std::string(kUserSectionWord) + section, {}, false});
+      // List text is held as UTF-8 and stored as a whole; a name the macro
+      // file holds in Windows-1250 goes in as the letters it shows.
+      list.header.push_back({ListHeaderLine::Kind::kOption,
+                             std::string(kUserSectionWord) + ShownSectionName(section), {}, false});
     }
   }
   for (int i = window_.EntryCount() - 1; i >= 0; --i) {

@@ -357,6 +357,35 @@ TEST_F(PageEncodingTest, ListFilesKeepBothOptions) {
   EXPECT_EQ(again.UserSection(), "PAUZY");
 }
 
+// A section named in Windows-1250 (as the window's box gives it from a
+// Windows-1250 macro file) and a folder with Polish letters: the list is
+// stored in one encoding, and both come back.
+TEST_F(PageEncodingTest, PolishSectionNameInAListWithPolishPaths) {
+  dir.Write("etc/default.makro", "ZAMIANA \xa3\xd3\xa5\r\n\" -- \" \" &ndash; \"\r\n\"\"\r\n");
+  core.m_strTemplatePath = dir.Write("page.twz", CrLf(kTemplate));
+  const std::string data = dir.Write("źródła/a.tda", CrLf(kData));
+  core.LoadTemplateDescription();
+  window.entries.Add(data);
+  window.checks[IDC_SAVE_OPTIONS] = true;
+  core.ChooseUserSection("ZAMIANA \xa3\xd3\xa5");
+  ASSERT_TRUE(core.SaveListFile(dir.File("s.tls")));
+  const std::string stored = ScopedTempDir::Read(dir.File("s.tls"));
+  EXPECT_NE(stored.find("$SEKCJA=ZAMIANA \xa3\xd3\xa5\r\n" + Conv("UTF-8", "CP1250", data) + "\r\n"),
+            std::string::npos) << stored;
+
+  RecordingWindow again_window;
+  WindowState again(again_window);
+  again.m_strMacroFile = core.m_strMacroFile;
+  again.m_strSettingsFile = core.m_strSettingsFile;
+  ASSERT_TRUE(again.LoadListFile(dir.File("s.tls")));
+  ASSERT_EQ(again_window.EntryCount(), 1);
+  EXPECT_EQ(again_window.EntryText(0), data);
+  EXPECT_EQ(again.UserSection(), "ZAMIANA ŁÓĄ");
+  again.ConvertList();
+  EXPECT_TRUE(again_window.messages.empty());
+  EXPECT_NE(ScopedTempDir::Read(dir.File("źródła/a.html")).find("tak'' &ndash; nie"), std::string::npos);
+}
+
 TEST_F(PageEncodingTest, ListOfListsGivesEachListItsOwnOptions) {
   WriteSources(Sources::kCp1250);
   dir.Write("b.tda", CrLf(Conv("UTF-8", "CP1250", kData)));
