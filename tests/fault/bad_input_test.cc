@@ -20,9 +20,13 @@ namespace fs = std::filesystem;
 const char kAbsent[] = "<absent>";
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryFactor = 12;  // shadow memory and the allocator's quarantine
+// Shadow memory, and the allocator's quarantine: freed blocks are held back
+// up to 256 MB (its default size) whatever the program still uses.
+constexpr long kMemoryFactor = 12;
+constexpr long kQuarantineKib = 256 * 1024;
 #else
 constexpr long kMemoryFactor = 6;
+constexpr long kQuarantineKib = 0;
 #endif
 
 // A folder with site/ (where commands run) and etc/ (the fixed directory).
@@ -113,7 +117,7 @@ TEST(BadInput, TenMegabyteLines) {
                              "\nOmijam plik\n")
         << r.err.substr(0, 100);
     EXPECT_EQ(1, r.status);
-    EXPECT_LT(r.max_rss_kib, kMemoryFactor * 20 * 1024);
+    EXPECT_LT(r.max_rss_kib, kMemoryFactor * 20 * 1024 + kQuarantineKib);
   }
   {
     SCOPED_TRACE("settings file");
@@ -124,7 +128,7 @@ TEST(BadInput, TenMegabyteLines) {
     EXPECT_EQ("SIZE=2097151\nPLIKI=TLS\nDATA=KAZDA\nKATALOGI=ZAPOMNIJ\nLISTA=ZACHOWAJ\n",
               SettingsLines(r.out));
     EXPECT_EQ(0, r.status);
-    EXPECT_LT(r.max_rss_kib, kMemoryFactor * 30 * 1024);
+    EXPECT_LT(r.max_rss_kib, kMemoryFactor * 30 * 1024 + kQuarantineKib);
   }
 }
 
@@ -259,7 +263,7 @@ TEST(BadInput, ListOfHundredThousandMissingFiles) {
   const std::string first =
       "Uwaga!: Nie mogę otworzyć pliku danych " + site.Folder() + "/brak/99999.tda\nOmijam plik\n";
   EXPECT_EQ(first, r.err.substr(0, first.size()));
-  EXPECT_LT(r.max_rss_kib, 200 * 1024);
+  EXPECT_LT(r.max_rss_kib, 200 * 1024 + kQuarantineKib);
   std::printf("%.1f s, %ld MB at most\n", r.seconds, r.max_rss_kib >> 10);
 }
 
