@@ -64,12 +64,26 @@ bool Dying() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-// Renames a temporary file over its target.
-bool RenameTemp(const std::string& from, const std::string& to) {
+// Puts a temporary file in place of its target: by exchange and then
+// removing the old file (now under the temporary name) when asked and the
+// system allows, by a rename over the target otherwise. The interrupt
+// handler waits for both steps, so it never sees the old file there.
+bool RenameTemp(const std::string& from, const std::string& to, bool exchange) {
   std::shared_lock<std::shared_mutex> renaming(g_create);
   if (Dying()) {
     renaming.unlock();
     AwaitEnd();
+  }
+  if (exchange) {
+    switch (ExchangeFiles(from, to)) {
+      case Exchange::kDone:
+        RemoveFile(from);
+        return true;
+      case Exchange::kFailed:
+        return false;
+      case Exchange::kRefused:
+        break;
+    }
   }
   return RenameOver(from, to);
 }
@@ -87,6 +101,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     fd_ = other.fd_;
     failed_ = other.failed_;
     sync_ = other.sync_;
+    replaces_ = other.replaces_;
     waiting_ = other.waiting_;
     device_ = other.device_;
     close_order_ = other.close_order_;
@@ -191,7 +206,7 @@ bool AtomicFile::Commit() {
     Discard();
     return false;
   }
-  const bool ok = RenameTemp(temp_path_, path_);
+  const bool ok = RenameTemp(temp_path_, path_, !sync_ && replaces_);
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();

@@ -29,6 +29,14 @@ bool SyncFileSystem(const std::string& dir);
 bool CloseFile(int fd);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);
+/// What ExchangeFiles did.
+enum class Exchange {
+  kDone,     ///< to is the new file, from names the old one
+  kRefused,  ///< nothing changed; the file system (or to, gone meanwhile) does not allow it
+  kFailed,   ///< nothing changed; a rename would fail as well
+};
+/// Swaps the files from and to in one step, where the system can.
+Exchange ExchangeFiles(const std::string& from, const std::string& to);
 /// Removes a file, quietly.
 void RemoveFile(const std::string& path);
 /// Puts the entries of a folder ("" is the current one) on the device; false

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -255,6 +256,37 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+Exchange ExchangeFiles(const std::string& from, const std::string& to) {
+#ifdef RENAME_EXCHANGE
+  // A kernel without the call says so once; it is not asked again.
+  static std::atomic<bool> missing{false};
+  if (!missing.load(std::memory_order_relaxed)) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      return Exchange::kDone;
+    }
+    switch (errno) {
+      case ENOSYS:
+        missing.store(true, std::memory_order_relaxed);
+        return Exchange::kRefused;
+      case EINVAL:  // the file system has no exchange
+      case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+      case EOPNOTSUPP:
+#endif
+      case EXDEV:
+      case ENOENT:  // the target went away: a plain rename puts the page there
+        return Exchange::kRefused;
+      default:
+        return Exchange::kFailed;
+    }
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+  return Exchange::kRefused;
+}
+
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 bool ProbeWritable(const std::string& path) {
@@ -281,6 +313,7 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   bool exists;
   mode_t mode;
   if (!InspectTarget(path, false, path_, exists, mode)) return false;
+  replaces_ = exists;
   const std::size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
