@@ -16,6 +16,10 @@
 #include <optional>
 #include <random>
 
+#if defined(KARTOWNIK_HAVE_HWY)
+#include <hwy/targets.h>
+#endif
+
 #include "fakes/temp_dir.h"
 #include "fakes/test_env.h"
 #include "platform/build_info.h"
@@ -56,9 +60,9 @@ TEST(TextStreamTest, FoldsOnlyCrLfPairs) {
 
 // Random CR, LF and other bytes at every length around the vector loops'
 // blocks, against a byte-by-byte fold and expansion.
-TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) {
+void RandomLineEndsMatchTheByteLoops(int rounds) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const std::size_t size = static_cast<std::size_t>(round % 300);
     std::string text(size, ' ');
     for (char& c : text) c = "\r\na\xff"[rng() % (round % 3 == 0 ? 2 : 4)];
@@ -79,6 +83,17 @@ TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) {
     ASSERT_EQ(expanded, want) << "expand, round " << round;
   }
 }
+
+TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) { RandomLineEndsMatchTheByteLoops(3000); }
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// The same on Highway's target without vector instructions.
+TEST(TextStreamTest, LineEndsWithoutVectorUnitMatchTheByteLoops) {
+  hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR);
+  RandomLineEndsMatchTheByteLoops(1000);
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 TEST(TextStreamTest, EveryByteIsTextAndOnlyTheRealEndEndsReading) {
   ScopedTempDir dir;
