@@ -29,6 +29,7 @@ bool g_dying = false;  // an interrupt is being handled: no new temporary file
 std::mutex g_folders_mutex;
 std::set<std::string> g_changed_folders;
 std::set<std::string> g_swept_folders;
+std::map<std::string, bool> g_exchange_folders;
 
 #ifdef _WIN32
 constexpr const char* kSlashes = "\\/";
@@ -101,7 +102,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     fd_ = other.fd_;
     failed_ = other.failed_;
     sync_ = other.sync_;
-    replaces_ = other.replaces_;
+    exchange_ = other.exchange_;
     waiting_ = other.waiting_;
     device_ = other.device_;
     close_order_ = other.close_order_;
@@ -206,7 +207,7 @@ bool AtomicFile::Commit() {
     Discard();
     return false;
   }
-  const bool ok = RenameTemp(temp_path_, path_, !sync_ && replaces_);
+  const bool ok = RenameTemp(temp_path_, path_, exchange_);
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();
@@ -262,6 +263,18 @@ void RemoveStaleTempsOnce(const std::string& dir) {
     if (!g_swept_folders.insert(dir).second) return;
   }
   RemoveStaleTemps(dir);
+}
+
+bool ExchangeOnceAsked(const std::string& dir) {
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    const auto known = g_exchange_folders.find(dir);
+    if (known != g_exchange_folders.end()) return known->second;
+  }
+  const bool pays = ExchangeMayPay(dir);
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
+  g_exchange_folders.emplace(dir, pays);
+  return pays;
 }
 
 std::string TempFileName(const std::string& base, unsigned long pid, unsigned serial) {

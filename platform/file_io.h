@@ -25,10 +25,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// meanwhile at once where the system can (one sync of the file system
 /// instead of one per file).
 ///
-/// Not synced, an existing target is swapped with the temporary file in one
-/// step where the system can, and the old file is then removed under the
-/// temporary name: some file systems (ext4) force a file's data out when it
-/// is renamed over another, which a scratch build need not wait for.
+/// Not synced, an existing target on a disk is swapped with the temporary
+/// file in one step where the system can, and the old file is then removed
+/// under the temporary name: some file systems (ext4) force a file's data out
+/// when it is renamed over another, which a scratch build need not wait for.
 /// Readers and a killed process still see the old file or the new one.
 class AtomicFile {
  public:
@@ -70,7 +70,7 @@ class AtomicFile {
   int fd_ = -1;
   bool failed_ = false;
   bool sync_ = true;
-  bool replaces_ = false;              ///< the target existed when opened
+  bool exchange_ = false;              ///< Commit exchanges with the target
   bool waiting_ = false;               ///< closed, synced by MakeDurable
   unsigned long long device_ = 0;      ///< of the temporary file, while waiting
   unsigned long long close_order_ = 0;  ///< when it was closed, while waiting

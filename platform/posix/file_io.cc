@@ -8,6 +8,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +260,17 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool ExchangeMayPay(const std::string& dir) {
+#ifdef __linux__
+  struct statfs fs;
+  if (::statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return true;
+  return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+#else
+  (void)dir;
+  return true;
+#endif
+}
+
 Exchange ExchangeFiles(const std::string& from, const std::string& to) {
 #ifdef RENAME_EXCHANGE
   // A kernel without the call says so once; it is not asked again.
@@ -313,11 +328,11 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   bool exists;
   mode_t mode;
   if (!InspectTarget(path, false, path_, exists, mode)) return false;
-  replaces_ = exists;
   const std::size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   RemoveStaleTempsOnce(dir);
+  exchange_ = exists && !sync && ExchangeOnceAsked(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     fd_ = CreateTemp(temp_path_, [&] {

@@ -188,6 +188,7 @@ void RemoveStaleTemps(const std::string&) {}
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 
 // A replacing rename costs no more than any other here.
+bool ExchangeMayPay(const std::string&) { return false; }
 Exchange ExchangeFiles(const std::string&, const std::string&) { return Exchange::kRefused; }
 
 bool RenameOver(const std::string& from, const std::string& to) {

@@ -4,7 +4,9 @@
 // fills after any number of bytes, a real full disk and a real permission
 // error. After each: the message and exit status, every file as the run's
 // rules leave it (the old ones byte for byte) and no temporary file.
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <map>
@@ -324,9 +326,15 @@ TEST(PageFaults, EachFileOperationFailsInTurn) {
   }
 }
 
-// A scratch build swaps each new page with the old one and removes the old;
-// a page that did not exist, or a file system without the exchange, takes a
-// rename. Either way the pages come out as from a rename, nothing is left
+// Whether path is on a memory file system, where a scratch build renames.
+bool OnMemoryFs(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(path.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
+// On a disk a scratch build swaps each new page with the old one and removes
+// the old; a page that did not exist, or a file system without the exchange,
+// takes a rename. Either way the pages come out as from a rename, nothing is left
 // under a temporary name, and a failing exchange stops the run at its page.
 TEST(PageFaults, ScratchBuildExchangesOrRenames) {
   struct Row {
@@ -353,10 +361,15 @@ TEST(PageFaults, ScratchBuildExchangesOrRenames) {
       if (row.refused) fault.push_back("KARTOWNIK_FAULT_NO_EXCHANGE=1");
       run.Expect(before, run.Run(WithShim(run.Ws().Env(), fault)), 3, false);
       const std::map<std::string, long> c = Counts(counts);
-      EXPECT_EQ(row.exchanges, c.at("exchange"));
-      EXPECT_EQ(row.renames, c.at("rename"));
+      if (OnMemoryFs(run.Ws().Site())) {
+        EXPECT_EQ(0, c.at("exchange"));
+        EXPECT_EQ(3, c.at("rename"));
+      } else {
+        EXPECT_EQ(row.exchanges, c.at("exchange"));
+        EXPECT_EQ(row.renames, c.at("rename"));
+      }
     }
-    for (int at = 0; at < 3; ++at) {
+    for (int at = 0; at < 3 && !OnMemoryFs(Workspace().Site()); ++at) {
       SCOPED_TRACE(std::string(kind.name) + " failing exchange " + std::to_string(at));
       PageRun run(kind);
       run.NoSync();
