@@ -1,11 +1,11 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -16,13 +16,16 @@ namespace kartownik {
 namespace {
 
 // The temporary files of replacements under way, for an interrupt handler.
-// Creating or renaming one holds g_create shared, so that these do not wait
-// for each other but the handler, which holds it exclusively, waits for
-// those under way and then sees every file there is.
-std::shared_mutex g_create;
+// A thread that creates or renames one counts itself in g_busy and then
+// looks at g_dying; the handler sets g_dying and then waits until g_busy is
+// zero. Either the thread sees g_dying and makes no file, or the handler
+// waits for it and then sees every file there is. (Plain sequentially
+// consistent atomics: the threads do not wait for each other, and no
+// reader-writer lock of the run-time library is relied on.)
+std::atomic<int> g_busy{0};
+std::atomic<bool> g_dying{false};  // an interrupt is being handled: no new temporary file
 std::mutex g_temps_mutex;
 std::unordered_set<std::string> g_temps;
-bool g_dying = false;  // an interrupt is being handled: no new temporary file
 
 // Folders whose entries changed and are not yet synced, and folders already
 // cleared of stale temporary files.
@@ -53,10 +56,15 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool Dying() {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  return g_dying;
-}
+// Counts the calling thread in g_busy for its lifetime; once an interrupt
+// is being handled it does not return.
+class BusyWithTemps {
+ public:
+  BusyWithTemps();
+  ~BusyWithTemps() { g_busy.fetch_sub(1); }
+  BusyWithTemps(const BusyWithTemps&) = delete;
+  BusyWithTemps& operator=(const BusyWithTemps&) = delete;
+};
 
 // Once an interrupt is being handled its files are removed and the process
 // ends: a thread that would create or rename a temporary file only waits
@@ -65,16 +73,20 @@ bool Dying() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+BusyWithTemps::BusyWithTemps() {
+  g_busy.fetch_add(1);
+  if (g_dying.load()) {
+    g_busy.fetch_sub(1);
+    AwaitEnd();
+  }
+}
+
 // Puts a temporary file in place of its target: by exchange and then
 // removing the old file (now under the temporary name) when asked and the
 // system allows, by a rename over the target otherwise. The interrupt
 // handler waits for both steps, so it never sees the old file there.
 bool RenameTemp(const std::string& from, const std::string& to, bool exchange) {
-  std::shared_lock<std::shared_mutex> renaming(g_create);
-  if (Dying()) {
-    renaming.unlock();
-    AwaitEnd();
-  }
+  BusyWithTemps renaming;
   if (exchange) {
     switch (ExchangeFiles(from, to)) {
       case Exchange::kDone:
@@ -230,11 +242,7 @@ void AtomicFile::Discard() {
 
 
 int CreateTemp(const std::string& path, const std::function<int()>& create) {
-  std::shared_lock<std::shared_mutex> creating(g_create);
-  if (Dying()) {
-    creating.unlock();
-    AwaitEnd();
-  }
+  BusyWithTemps creating;
   const int fd = create();
   if (fd >= 0) {
     const int error = errno;
@@ -251,9 +259,9 @@ void UnregisterTemp(const std::string& path) {
 }
 
 void RemoveAllTemps() {
-  std::unique_lock<std::shared_mutex> no_creation(g_create);
+  g_dying.store(true);
+  while (g_busy.load() > 0) std::this_thread::yield();
   std::lock_guard<std::mutex> lock(g_temps_mutex);
-  g_dying = true;
   for (const std::string& path : g_temps) RemoveFile(path);
 }
 

@@ -169,6 +169,7 @@ printf 'opis\r\n<<<1>>>\r\n' >"$work/big/t.twz"
 for i in $(seq 2 150); do cp "$work/big/p1.tda" "$work/big/p$i.tda"; done
 cd "$work/big"
 for delay in 0 0.3; do
+  rm -f ./.*.tmp  # what a failed round left is not counted again
   for i in $(seq 1 150); do printf 'old\r\n' >"p$i.html"; done
   "$wine" "$exe" build --quiet --jobs 4 --template t.twz p*.tda >/dev/null 2>&1 &
   builder=$!
