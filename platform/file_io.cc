@@ -32,6 +32,7 @@ std::unordered_set<std::string> g_temps;
 std::mutex g_folders_mutex;
 std::set<std::string> g_changed_folders;
 std::set<std::string> g_swept_folders;
+std::map<std::string, bool> g_exchange_folders;
 
 #ifdef _WIN32
 constexpr const char* kSlashes = "\\/";
@@ -80,9 +81,23 @@ BusyWithTemps::BusyWithTemps() {
   }
 }
 
-// Renames a temporary file over its target.
-bool RenameTemp(const std::string& from, const std::string& to) {
+// Puts a temporary file in place of its target: by exchange and then
+// removing the old file (now under the temporary name) when asked and the
+// system allows, by a rename over the target otherwise. The interrupt
+// handler waits for both steps, so it never sees the old file there.
+bool RenameTemp(const std::string& from, const std::string& to, bool exchange) {
   BusyWithTemps renaming;
+  if (exchange) {
+    switch (ExchangeFiles(from, to)) {
+      case Exchange::kDone:
+        RemoveFile(from);
+        return true;
+      case Exchange::kFailed:
+        return false;
+      case Exchange::kRefused:
+        break;
+    }
+  }
   return RenameOver(from, to);
 }
 
@@ -99,6 +114,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     fd_ = other.fd_;
     failed_ = other.failed_;
     sync_ = other.sync_;
+    exchange_ = other.exchange_;
     waiting_ = other.waiting_;
     device_ = other.device_;
     close_order_ = other.close_order_;
@@ -203,7 +219,7 @@ bool AtomicFile::Commit() {
     Discard();
     return false;
   }
-  const bool ok = RenameTemp(temp_path_, path_);
+  const bool ok = RenameTemp(temp_path_, path_, exchange_);
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();
@@ -255,6 +271,18 @@ void RemoveStaleTempsOnce(const std::string& dir) {
     if (!g_swept_folders.insert(dir).second) return;
   }
   RemoveStaleTemps(dir);
+}
+
+bool ExchangeOnceAsked(const std::string& dir) {
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    const auto known = g_exchange_folders.find(dir);
+    if (known != g_exchange_folders.end()) return known->second;
+  }
+  const bool pays = ExchangeMayPay(dir);
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
+  g_exchange_folders.emplace(dir, pays);
+  return pays;
 }
 
 std::string TempFileName(const std::string& base, unsigned long pid, unsigned serial) {

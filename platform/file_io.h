@@ -24,6 +24,12 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// out; Commit() waits until it is on the device, for many files closed
 /// meanwhile at once where the system can (one sync of the file system
 /// instead of one per file).
+///
+/// Not synced, an existing target on a disk is swapped with the temporary
+/// file in one step where the system can, and the old file is then removed
+/// under the temporary name: some file systems (ext4) force a file's data out
+/// when it is renamed over another, which a scratch build need not wait for.
+/// Readers and a killed process still see the old file or the new one.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -64,6 +70,7 @@ class AtomicFile {
   int fd_ = -1;
   bool failed_ = false;
   bool sync_ = true;
+  bool exchange_ = false;              ///< Commit exchanges with the target
   bool waiting_ = false;               ///< closed, synced by MakeDurable
   unsigned long long device_ = 0;      ///< of the temporary file, while waiting
   unsigned long long close_order_ = 0;  ///< when it was closed, while waiting

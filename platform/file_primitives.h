@@ -29,6 +29,18 @@ bool SyncFileSystem(const std::string& dir);
 bool CloseFile(int fd);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);
+/// What ExchangeFiles did.
+enum class Exchange {
+  kDone,     ///< to is the new file, from names the old one
+  kRefused,  ///< nothing changed; the file system (or to, gone meanwhile) does not allow it
+  kFailed,   ///< nothing changed; a rename would fail as well
+};
+/// Whether replacing a file in the folder dir ("" is the current one) by
+/// ExchangeFiles and a removal can cost less than a rename over it: false on
+/// memory file systems, where a rename writes nothing out either.
+bool ExchangeMayPay(const std::string& dir);
+/// Swaps the files from and to in one step, where the system can.
+Exchange ExchangeFiles(const std::string& from, const std::string& to);
 /// Removes a file, quietly.
 void RemoveFile(const std::string& path);
 /// Puts the entries of a folder ("" is the current one) on the device; false
@@ -61,6 +73,8 @@ void RemoveAllTemps();
 /// Removes the stale temporary files of the folder dir (RemoveStaleTemps),
 /// once in this process's life.
 void RemoveStaleTempsOnce(const std::string& dir);
+/// ExchangeMayPay(dir), asked once for each folder in this process's life.
+bool ExchangeOnceAsked(const std::string& dir);
 
 }  // namespace kartownik
 

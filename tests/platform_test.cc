@@ -6,13 +6,19 @@
 
 #include "platform/win32/wide_path.h"
 #else
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
+
+#if defined(KARTOWNIK_HAVE_HWY)
+#include <hwy/targets.h>
+#endif
 
 #include "fakes/temp_dir.h"
 #include "fakes/test_env.h"
@@ -54,9 +60,9 @@ TEST(TextStreamTest, FoldsOnlyCrLfPairs) {
 
 // Random CR, LF and other bytes at every length around the vector loops'
 // blocks, against a byte-by-byte fold and expansion.
-TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) {
+void RandomLineEndsMatchTheByteLoops(int rounds) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const std::size_t size = static_cast<std::size_t>(round % 300);
     std::string text(size, ' ');
     for (char& c : text) c = "\r\na\xff"[rng() % (round % 3 == 0 ? 2 : 4)];
@@ -77,6 +83,17 @@ TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) {
     ASSERT_EQ(expanded, want) << "expand, round " << round;
   }
 }
+
+TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) { RandomLineEndsMatchTheByteLoops(3000); }
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// The same on Highway's target without vector instructions.
+TEST(TextStreamTest, LineEndsWithoutVectorUnitMatchTheByteLoops) {
+  hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR);
+  RandomLineEndsMatchTheByteLoops(1000);
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 TEST(TextStreamTest, EveryByteIsTextAndOnlyTheRealEndEndsReading) {
   ScopedTempDir dir;
@@ -166,6 +183,59 @@ TEST(AtomicFileTest, ExistingPageKeepsItsMode) {
   struct stat st;
   ASSERT_EQ(::stat(page.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
+}
+
+// Durable or not (a scratch build swaps the new page with the old and then
+// removes the old), a page is replaced as by a rename: a new file in its
+// place with the old one's mode, another link to the old file and a reader
+// holding it open keep the old bytes, and nothing else is left in the folder.
+TEST(AtomicFileTest, ReplacementActsAsARenameWithOrWithoutSync) {
+#ifdef _WIN32
+  GTEST_SKIP() << "hard links and inodes are looked at on POSIX systems";
+#else
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "durable" : "scratch");
+    ScopedTempDir dir;
+    const std::string page = dir.Write("page.html", "old");
+    ::chmod(page.c_str(), 0640);
+    std::filesystem::create_hard_link(page, dir.File("link.html"));
+    const int reader = ::open(page.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    struct stat old_st;
+    ASSERT_EQ(::fstat(reader, &old_st), 0);
+
+    AtomicFile f;
+    ASSERT_TRUE(f.Open(page, sync));
+    ASSERT_TRUE(f.WriteText("new\n"));
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(ScopedTempDir::Read(page), "new\r\n");
+    EXPECT_EQ(ScopedTempDir::Read(dir.File("link.html")), "old");
+    struct stat st;
+    ASSERT_EQ(::stat(page.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old_st.st_ino);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::fstat(reader, &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "the old file keeps only its other link";
+    char bytes[8] = {};
+    EXPECT_EQ(::pread(reader, bytes, sizeof bytes, 0), 3);
+    EXPECT_STREQ(bytes, "old");
+    ::close(reader);
+
+    // A page that does not exist yet is put there by a plain rename.
+    AtomicFile fresh;
+    ASSERT_TRUE(fresh.Open(dir.File("fresh.html"), sync));
+    ASSERT_TRUE(fresh.WriteText("x"));
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_EQ(ScopedTempDir::Read(dir.File("fresh.html")), "x");
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fresh.html", "link.html", "page.html"}));
+  }
 #endif
 }
 

@@ -5,8 +5,13 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +260,48 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool ExchangeMayPay(const std::string& dir) {
+#ifdef __linux__
+  struct statfs fs;
+  if (::statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return true;
+  return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+#else
+  (void)dir;
+  return true;
+#endif
+}
+
+Exchange ExchangeFiles(const std::string& from, const std::string& to) {
+#ifdef RENAME_EXCHANGE
+  // A kernel without the call says so once; it is not asked again.
+  static std::atomic<bool> missing{false};
+  if (!missing.load(std::memory_order_relaxed)) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      return Exchange::kDone;
+    }
+    switch (errno) {
+      case ENOSYS:
+        missing.store(true, std::memory_order_relaxed);
+        return Exchange::kRefused;
+      case EINVAL:  // the file system has no exchange
+      case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+      case EOPNOTSUPP:
+#endif
+      case EXDEV:
+      case ENOENT:  // the target went away: a plain rename puts the page there
+        return Exchange::kRefused;
+      default:
+        return Exchange::kFailed;
+    }
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+  return Exchange::kRefused;
+}
+
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 bool ProbeWritable(const std::string& path) {
@@ -285,6 +332,7 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   RemoveStaleTempsOnce(dir);
+  exchange_ = exists && !sync && ExchangeOnceAsked(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     fd_ = CreateTemp(temp_path_, [&] {

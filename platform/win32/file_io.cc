@@ -187,6 +187,10 @@ void RemoveStaleTemps(const std::string&) {}
 
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 
+// A replacing rename costs no more than any other here.
+bool ExchangeMayPay(const std::string&) { return false; }
+Exchange ExchangeFiles(const std::string&, const std::string&) { return Exchange::kRefused; }
+
 bool RenameOver(const std::string& from, const std::string& to) {
   const std::wstring wide_from = WidePath(from);
   const std::wstring wide_to = WidePath(to);

@@ -2,15 +2,20 @@
  * demand. It watches only files the program creates (open with O_CREAT), so
  * standard output, standard error and files read are left alone.
  *
- *   KARTOWNIK_FAULT_OP      create | write | close | rename: the operation to fail
+ *   KARTOWNIK_FAULT_OP      create | write | close | rename | exchange: the
+ *                           operation to fail (exchange: renameat2 with
+ *                           RENAME_EXCHANGE, failing with EIO)
  *   KARTOWNIK_FAULT_AT      which call of it fails, counting from 0 (default 0)
  *   KARTOWNIK_FAULT_BYTES   writes to created files stop after this many bytes:
  *                           the write that crosses the limit is cut short, every
  *                           later one fails with ENOSPC, as on a full disk
  *   KARTOWNIK_FAULT_SHORT   every write to a created file writes at most this
  *                           many bytes (short writes that are not errors)
+ *   KARTOWNIK_FAULT_NO_EXCHANGE  when set, every exchange is refused with
+ *                           EINVAL, as by a file system that has none
  *   KARTOWNIK_FAULT_COUNTS  file to which the counts of calls are appended at
- *                           exit: "create=N write=N close=N rename=N bytes=N"
+ *                           exit: "create=N write=N close=N rename=N
+ *                           exchange=N bytes=N"
  *
  * A failing close really closes the file, as close does on an I/O error.
  * The counts are kept atomically: pages may be written on several threads. */
@@ -25,13 +30,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum { kCreate, kWrite, kClose, kRename, kOps };
-static const char* const kNames[kOps] = {"create", "write", "close", "rename"};
+enum { kCreate, kWrite, kClose, kRename, kExchange, kOps };
+static const char* const kNames[kOps] = {"create", "write", "close", "rename", "exchange"};
 
 static int g_fail_op = -1;
 static long g_fail_at = 0;
 static long long g_byte_limit = -1;
 static long g_short = 0;
+static int g_no_exchange;
 static long g_calls[kOps];
 static long long g_bytes;
 static unsigned char g_created[4096];
@@ -51,6 +57,7 @@ __attribute__((constructor)) static void Setup(void) {
   if (bytes) g_byte_limit = atoll(bytes);
   const char* s = getenv("KARTOWNIK_FAULT_SHORT");
   if (s) g_short = atol(s);
+  g_no_exchange = getenv("KARTOWNIK_FAULT_NO_EXCHANGE") != NULL;
 }
 
 /* Counts a call of op; true when this one is to fail. */
@@ -182,6 +189,24 @@ int renameat(int fromdir, const char* from, int todir, const char* to) {
   return real_renameat(fromdir, from, todir, to);
 }
 
+int renameat2(int fromdir, const char* from, int todir, const char* to, unsigned flags) {
+  REAL(renameat2, int (*)(int, const char*, int, const char*, unsigned));
+  if (flags & RENAME_EXCHANGE) {
+    if (Fails(kExchange)) {
+      errno = EIO;
+      return -1;
+    }
+    if (g_no_exchange) {
+      errno = EINVAL;
+      return -1;
+    }
+  } else if (Fails(kRename)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_renameat2(fromdir, from, todir, to, flags);
+}
+
 __attribute__((destructor)) static void WriteCounts(void) {
   const char* path = getenv("KARTOWNIK_FAULT_COUNTS");
   if (!path) return;
@@ -191,8 +216,9 @@ __attribute__((destructor)) static void WriteCounts(void) {
   const int fd = real_open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
   char line[200];
-  const int n = snprintf(line, sizeof line, "create=%ld write=%ld close=%ld rename=%ld bytes=%lld\n",
-                         g_calls[kCreate], g_calls[kWrite], g_calls[kClose], g_calls[kRename], g_bytes);
+  const int n = snprintf(line, sizeof line, "create=%ld write=%ld close=%ld rename=%ld exchange=%ld bytes=%lld\n",
+                         g_calls[kCreate], g_calls[kWrite], g_calls[kClose], g_calls[kRename],
+                         g_calls[kExchange], g_bytes);
   if (n > 0) (void)!real_write(fd, line, (size_t)n);
   real_close(fd);
 }

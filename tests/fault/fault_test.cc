@@ -4,7 +4,9 @@
 // fills after any number of bytes, a real full disk and a real permission
 // error. After each: the message and exit status, every file as the run's
 // rules leave it (the old ones byte for byte) and no temporary file.
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <map>
@@ -177,11 +179,18 @@ class PageRun {
   }
   int Count() const { return count_; }
   Workspace& Ws() { return ws_; }
+  /// A scratch build: nothing synced, existing pages exchanged with the new.
+  void NoSync() { no_sync_ = true; }
 
   std::vector<std::string> Argv() const {
-    const std::string jobs = std::to_string(jobs_);
-    if (kind_.list_of_lists) return {CliPath(), "build", "-q", "--jobs", jobs, "all.tls"};
-    std::vector<std::string> argv = {CliPath(), "build", "-q", "--jobs", jobs, "--template", "t.twz"};
+    std::vector<std::string> argv = {CliPath(), "build", "-q", "--jobs", std::to_string(jobs_)};
+    if (no_sync_) argv.push_back("--no-sync");
+    if (kind_.list_of_lists) {
+      argv.push_back("all.tls");
+      return argv;
+    }
+    argv.push_back("--template");
+    argv.push_back("t.twz");
     for (const std::string& x : order_) argv.push_back(x + ".tda");
     return argv;
   }
@@ -227,6 +236,7 @@ class PageRun {
   int size_;
   int jobs_;
   int count_;
+  bool no_sync_ = false;
   std::vector<std::string> order_;  // the pages in the order the run writes them
   Workspace ws_;
 };
@@ -300,7 +310,7 @@ TEST(PageFaults, EachFileOperationFailsInTurn) {
       const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts}));
       EXPECT_EQ(0, r.status) << r.err;
       const std::map<std::string, long> expected = {
-          {"create", 3}, {"write", 3}, {"close", 3}, {"rename", 3}, {"bytes", 3 * 10}};
+          {"create", 3}, {"write", 3}, {"close", 3}, {"rename", 3}, {"exchange", 0}, {"bytes", 3 * 10}};
       EXPECT_EQ(expected, Counts(counts)) << kind.name;
     }
     for (const std::string op : {"create", "write", "close", "rename"}) {
@@ -312,6 +322,61 @@ TEST(PageFaults, EachFileOperationFailsInTurn) {
             WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
         run.Expect(before, r, at, op == "create");
       }
+    }
+  }
+}
+
+// Whether path is on a memory file system, where a scratch build renames.
+bool OnMemoryFs(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(path.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
+// On a disk a scratch build swaps each new page with the old one and removes
+// the old; a page that did not exist, or a file system without the exchange,
+// takes a rename. Either way the pages come out as from a rename, nothing is left
+// under a temporary name, and a failing exchange stops the run at its page.
+TEST(PageFaults, ScratchBuildExchangesOrRenames) {
+  struct Row {
+    const char* name;
+    bool refused;    // the file system has no exchange
+    bool new_page;   // b.html does not exist before the run
+    long exchanges;  // tried
+    long renames;
+  };
+  const Row rows[] = {
+      {"exchange", false, false, 3, 0},
+      {"new_page_renamed", false, true, 2, 1},
+      {"refused_then_renamed", true, false, 3, 3},
+  };
+  for (const RunKind& kind : {kOrdinary, kListOfLists}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(kind.name) + " " + row.name);
+      PageRun run(kind);
+      run.NoSync();
+      if (row.new_page) fs::remove(run.Ws().At("site/b.html"));
+      const Files before = run.Ws().Snap();
+      const std::string counts = run.Ws().Scratch("counts");
+      std::vector<std::string> fault = {"KARTOWNIK_FAULT_COUNTS=" + counts};
+      if (row.refused) fault.push_back("KARTOWNIK_FAULT_NO_EXCHANGE=1");
+      run.Expect(before, run.Run(WithShim(run.Ws().Env(), fault)), 3, false);
+      const std::map<std::string, long> c = Counts(counts);
+      if (OnMemoryFs(run.Ws().Site())) {
+        EXPECT_EQ(0, c.at("exchange"));
+        EXPECT_EQ(3, c.at("rename"));
+      } else {
+        EXPECT_EQ(row.exchanges, c.at("exchange"));
+        EXPECT_EQ(row.renames, c.at("rename"));
+      }
+    }
+    for (int at = 0; at < 3 && !OnMemoryFs(Workspace().Site()); ++at) {
+      SCOPED_TRACE(std::string(kind.name) + " failing exchange " + std::to_string(at));
+      PageRun run(kind);
+      run.NoSync();
+      const Files before = run.Ws().Snap();
+      const Result r = run.Run(
+          WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=exchange", "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
+      run.Expect(before, r, at, false);
     }
   }
 }

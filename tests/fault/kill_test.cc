@@ -1,6 +1,8 @@
 // A build of a few thousand pages killed with SIGKILL at random moments:
 // afterwards every page is the one from before that run or the new one,
 // whole. Temporary files that a killed run leaves are allowed and counted.
+// Both in the durable mode and in a scratch build (--no-sync), which swaps a
+// new page with the old one and then removes the old.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ std::string Page(int i, int round) {
   return Name(i) + " runda " + std::to_string(round) + std::string(2000, '.') + "\r\n";
 }
 
-TEST(KillTest, EveryPageIsOldOrNewAndWhole) {
+void KillRounds(const std::vector<std::string>& options) {
   ScopedTempDir dir;
   std::string list = "-t.twz\r\nnazwa\r\n";
   for (int i = 0; i < kPages; ++i) {
@@ -48,7 +50,9 @@ TEST(KillTest, EveryPageIsOldOrNewAndWhole) {
   fs::create_directories(dir.File("etc"));
   std::vector<std::string> env = BaseEnv();
   env.push_back("KARTOWNIK_ETC=etc");
-  const std::vector<std::string> argv = {CliPath(), "build", "-q", "all.tls"};
+  std::vector<std::string> argv = {CliPath(), "build", "-q"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("all.tls");
 
   auto use_round = [&](int round) {
     WriteBytes(dir.File("t.twz"), "opis\r\n<<<1>>> runda " + std::to_string(round) + std::string(2000, '.') + "\r\n");
@@ -94,8 +98,12 @@ TEST(KillTest, EveryPageIsOldOrNewAndWhole) {
                 new_pages, kPages);
   }
   std::printf("%d of 6 runs killed mid-run; %d temporary files left behind\n", killed_mid_run, leftovers);
-  RecordProperty("temporary_files_left", leftovers);
+  ::testing::Test::RecordProperty("temporary_files_left", leftovers);
 }
+
+TEST(KillTest, EveryPageIsOldOrNewAndWhole) { KillRounds({}); }
+
+TEST(KillTest, EveryPageIsOldOrNewAndWholeWithoutSync) { KillRounds({"--no-sync"}); }
 
 }  // namespace
 }  // namespace kartownik::fault
