@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
+
+#include "platform/byte_map_kernels.h"
 
 namespace kartownik {
 namespace {
@@ -258,14 +261,17 @@ void AppendCp1250AsUtf8(std::string_view bytes, std::string& out) {
   AppendByTable(bytes, kForms, out);
 }
 
-void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
-  struct Form {
-    char bytes[8];
-    std::uint32_t length;
-  };
-  static const std::array<Form, 256> kForms = [] {
-    std::array<Form, 256> forms{};
-    for (std::size_t i = 0; i < forms.size(); ++i) {
+namespace {
+
+struct Iso2Form {
+  char bytes[8];
+  std::uint32_t length;
+};
+
+const std::array<Iso2Form, 256>& Iso2Forms() {
+  static const std::array<Iso2Form, 256> forms = [] {
+    std::array<Iso2Form, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
       const char32_t cp = Cp1250ToUnicode(static_cast<unsigned char>(i));
       std::string form;
       if (cp < 0x80) {
@@ -275,12 +281,82 @@ void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
       } else {
         form = NumericReference(cp);
       }
-      std::copy(form.begin(), form.end(), forms[i].bytes);
-      forms[i].length = static_cast<std::uint32_t>(form.size());
+      std::copy(form.begin(), form.end(), t[i].bytes);
+      t[i].length = static_cast<std::uint32_t>(form.size());
     }
-    return forms;
+    return t;
   }();
-  AppendByTable(bytes, kForms, out);
+  return forms;
+}
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// The vector loop's tables of the same forms; nothing when they cannot hold
+// them (then the byte table does all).
+const std::optional<byte_map::NibbleTables>& Iso2NibbleTables() {
+  static const std::optional<byte_map::NibbleTables> tables = [] {
+    std::array<std::uint8_t, 256> one_byte{};
+    std::array<bool, 256> wide{};
+    for (std::size_t i = 0; i < 256; ++i) {
+      one_byte[i] = static_cast<std::uint8_t>(Iso2Forms()[i].bytes[0]);
+      wide[i] = Iso2Forms()[i].length != 1;
+    }
+    return byte_map::MakeNibbleTables(one_byte, wide);
+  }();
+  return tables;
+}
+#endif
+
+}  // namespace
+
+void PortableAppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
+  AppendByTable(bytes, Iso2Forms(), out);
+}
+
+// Whole vectors of bytes that keep one byte each go through the vector loop;
+// where it stops (at a character ISO-8859-2 lacks, or near the end) a block
+// goes through the byte table, and the vectors take over again after it.
+void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
+#if defined(KARTOWNIK_HAVE_HWY)
+  const std::optional<byte_map::NibbleTables>& tables = Iso2NibbleTables();
+  if (!tables) {
+    AppendByTable(bytes, Iso2Forms(), out);
+    return;
+  }
+  const std::array<Iso2Form, 256>& forms = Iso2Forms();
+  constexpr std::size_t kBlock = 32;
+  constexpr std::size_t kWidest = sizeof(Iso2Form::bytes);
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() + bytes.size() / 4 + kBlock * kWidest);
+  char* w = out.data() + start;
+  // Room for need more bytes at w.
+  auto room = [&](std::size_t need) {
+    const std::size_t used = static_cast<std::size_t>(w - out.data());
+    if (out.size() - used < need) {
+      out.resize(used + need + out.size() / 2);
+      w = out.data() + used;
+    }
+  };
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    room(static_cast<std::size_t>(end - p));
+    const std::size_t mapped = byte_map::MapNarrowBlocks(reinterpret_cast<const std::uint8_t*>(p),
+                                                         static_cast<std::size_t>(end - p),
+                                                         reinterpret_cast<std::uint8_t*>(w), *tables);
+    p += mapped;
+    w += mapped;
+    const char* const stop = p + std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - p));
+    room(kBlock * kWidest);
+    for (; p < stop; ++p) {
+      const Iso2Form& form = forms[static_cast<unsigned char>(*p)];
+      std::memcpy(w, form.bytes, kWidest);
+      w += form.length;
+    }
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+#else
+  AppendByTable(bytes, Iso2Forms(), out);
+#endif
 }
 
 std::string Iso8859_2ToUtf8(std::string_view bytes) {

@@ -37,6 +37,10 @@ void AppendCp1250AsUtf8(std::string_view bytes, std::string& out);
 /// become "&#N;" as in AppendUtf8AsIso8859_2.
 void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out);
 
+/// The same through the byte table alone, as processors without a vector
+/// unit run it.
+void PortableAppendCp1250AsIso8859_2(std::string_view bytes, std::string& out);
+
 /// ISO-8859-2 bytes as UTF-8.
 std::string Iso8859_2ToUtf8(std::string_view bytes);
 

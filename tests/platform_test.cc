@@ -367,6 +367,56 @@ TEST(Cp1250Test, AgreesWithTheSystemConverter) {
   EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));  // overlong
 }
 
+// The page conversion to ISO-8859-2 against the byte table alone: every byte
+// value at every place of a Polish text longer than two of the widest
+// vectors, and random texts of random lengths in which a byte that becomes
+// "&#N;" is now rare, now common.
+void Iso2ConversionMatchesTheByteTable(int rounds) {
+  std::string base;
+  while (base.size() < 160) base += "za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1 \x8c\xa5\xbc\xbe\x8a\x8d\x8e\x8f\x9a\x9d\x9e\xa1 ";
+  base.resize(160);
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      std::string text = base;
+      text[at] = static_cast<char>(b);
+      std::string got = "x";
+      std::string want = "x";
+      AppendCp1250AsIso8859_2(text, got);
+      PortableAppendCp1250AsIso8859_2(text, want);
+      ASSERT_EQ(got, want) << "byte " << b << " at " << at;
+    }
+  }
+  std::mt19937 rng(11);
+  for (int round = 0; round < rounds; ++round) {
+    const std::size_t size = rng() % 400;
+    const unsigned wide_in = 1 + round % 4 * 40;  // one byte in so many is any byte at all
+    std::string text(size, ' ');
+    for (char& c : text) {
+      c = rng() % wide_in == 0 ? static_cast<char>(rng() % 256) : base[rng() % base.size()];
+    }
+    std::string got;
+    std::string want;
+    AppendCp1250AsIso8859_2(text, got);
+    PortableAppendCp1250AsIso8859_2(text, want);
+    ASSERT_EQ(got, want) << "round " << round;
+  }
+}
+
+TEST(Cp1250Test, Iso2ConversionMatchesTheByteTable) { Iso2ConversionMatchesTheByteTable(3000); }
+
+#if defined(KARTOWNIK_HAVE_HWY)
+// The same on every vector unit of this processor that the loop is built for,
+// down to Highway's target without vector instructions.
+TEST(Cp1250Test, Iso2ConversionOnEveryTargetMatchesTheByteTable) {
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    Iso2ConversionMatchesTheByteTable(1000);
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
+
 class EnvTest : public ::testing::Test {
  protected:
   void Set(const char* name, const char* value) {
