@@ -56,6 +56,30 @@ void BM_Cp1250ToIso8859_2(benchmark::State& state) {
 }
 BENCHMARK(BM_Cp1250ToIso8859_2);
 
+// The same through the byte table alone, as without a vector unit.
+void BM_Cp1250ToIso8859_2Table(benchmark::State& state) {
+  Conversion<PortableAppendCp1250AsIso8859_2>(state, Site().merged);
+}
+BENCHMARK(BM_Cp1250ToIso8859_2Table);
+
+// The site page with an en dash, which ISO-8859-2 lacks ("&#8211;"), every
+// N bytes (the argument): the vector loop gives way to the byte table at each.
+std::string PageWithDashes(std::size_t every) {
+  std::string text = Site().merged;
+  for (std::size_t i = every / 2; i < text.size(); i += every) text[i] = '\x96';
+  return text;
+}
+
+void BM_Cp1250ToIso8859_2Dashes(benchmark::State& state) {
+  Conversion<AppendCp1250AsIso8859_2>(state, PageWithDashes(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_Cp1250ToIso8859_2Dashes)->Arg(100)->Arg(20)->Arg(4);
+
+void BM_Cp1250ToIso8859_2DashesTable(benchmark::State& state) {
+  Conversion<PortableAppendCp1250AsIso8859_2>(state, PageWithDashes(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_Cp1250ToIso8859_2DashesTable)->Arg(100)->Arg(20)->Arg(4);
+
 void BM_Utf8ToIso8859_2(benchmark::State& state) { Conversion<AppendUtf8AsIso8859_2>(state, Utf8Page()); }
 BENCHMARK(BM_Utf8ToIso8859_2);
 

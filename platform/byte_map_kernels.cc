@@ -11,9 +11,9 @@ namespace kartownik::byte_map {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Per vector: a byte is wide when its low nibble's bits and its high nibble's
-// bit meet; a vector without one is stored XORed with the change of its row
-// (high nibble 8..B), looked up by the low nibble.
+// Per vector: each byte XORed with the change of its row (high nibble 8..B),
+// looked up by the low nibble, is stored; a byte is wide when its low
+// nibble's bits and its high nibble's bit meet, and the loop stops there.
 std::size_t MapImpl(const std::uint8_t* HWY_RESTRICT src, std::size_t size, std::uint8_t* HWY_RESTRICT dst,
                     const NibbleTables& t) {
 #if HWY_TARGET == HWY_SCALAR
@@ -37,12 +37,15 @@ std::size_t MapImpl(const std::uint8_t* HWY_RESTRICT src, std::size_t size, std:
     const auto high = hn::ShiftRight<4>(v);
     const auto low = hn::And(v, low_bits);
     const auto wide = hn::And(hn::TableLookupBytes(wide_by_low, low), hn::TableLookupBytes(wide_by_high, high));
-    if (!hn::AllTrue(d, hn::Eq(wide, zero))) break;
     auto change = hn::IfThenElseZero(hn::Eq(high, hn::Set(d, 0x8)), hn::TableLookupBytes(change8, low));
     change = hn::Or(change, hn::IfThenElseZero(hn::Eq(high, hn::Set(d, 0x9)), hn::TableLookupBytes(change9, low)));
     change = hn::Or(change, hn::IfThenElseZero(hn::Eq(high, hn::Set(d, 0xA)), hn::TableLookupBytes(changeA, low)));
     change = hn::Or(change, hn::IfThenElseZero(hn::Eq(high, hn::Set(d, 0xB)), hn::TableLookupBytes(changeB, low)));
     hn::StoreU(hn::Xor(v, change), d, dst + p);
+    // The bytes before a wide one are stored as they should be; those from
+    // it on are written again by the caller.
+    const auto is_wide = hn::Ne(wide, zero);
+    if (!hn::AllFalse(d, is_wide)) return p + hn::FindKnownFirstTrue(d, is_wide);
   }
   return p;
 #endif

@@ -1,5 +1,5 @@
 // The vector loop of the Windows-1250 to ISO-8859-2 page conversion
-// (cp1250.h): blocks of bytes that each keep one byte are remapped a vector
+// (cp1250.h): runs of bytes that each keep one byte are remapped a vector
 // at a time. With Highway (KARTOWNIK_HAVE_HWY) it runs on the best vector
 // unit the processor has; without it no block is taken and the byte table
 // does the whole text.
@@ -31,9 +31,10 @@ struct NibbleTables {
 std::optional<NibbleTables> MakeNibbleTables(const std::array<std::uint8_t, 256>& one_byte,
                                              const std::array<bool, 256>& wide);
 
-/// Maps whole vectors of src to dst (one byte for one byte) up to the first
-/// vector that holds a wide byte or the last whole vector; returns the bytes
-/// mapped (0 without a vector unit). dst has room for size bytes.
+/// Maps src to dst one byte for one byte, a whole vector at a time, up to the
+/// first wide byte or until less than a vector is left; returns the bytes
+/// mapped (0 without a vector unit). dst has room for size bytes; bytes of
+/// dst past the ones mapped may be written too.
 std::size_t MapNarrowBlocks(const std::uint8_t* src, std::size_t size, std::uint8_t* dst,
                             const NibbleTables& tables);
 

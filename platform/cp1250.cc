@@ -312,9 +312,9 @@ void PortableAppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
   AppendByTable(bytes, Iso2Forms(), out);
 }
 
-// Whole vectors of bytes that keep one byte each go through the vector loop;
-// where it stops (at a character ISO-8859-2 lacks, or near the end) a block
-// goes through the byte table, and the vectors take over again after it.
+// Runs of bytes that keep one byte each go through the vector loop; a byte
+// it stops at that becomes "&#N;" takes its form from the byte table, and so
+// do the last bytes, fewer than a vector.
 void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
 #if defined(KARTOWNIK_HAVE_HWY)
   const std::optional<byte_map::NibbleTables>& tables = Iso2NibbleTables();
@@ -323,10 +323,14 @@ void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
     return;
   }
   const std::array<Iso2Form, 256>& forms = Iso2Forms();
-  constexpr std::size_t kBlock = 32;
   constexpr std::size_t kWidest = sizeof(Iso2Form::bytes);
+  // Where the vector loop maps fewer than kDense bytes before it stops, the
+  // byte table takes the next kTableRun bytes: a text thick with such bytes
+  // then costs what the table costs.
+  constexpr std::size_t kDense = 16;
+  constexpr std::size_t kTableRun = 64;
   const std::size_t start = out.size();
-  out.resize(start + bytes.size() + bytes.size() / 4 + kBlock * kWidest);
+  out.resize(start + bytes.size() + bytes.size() / 4 + kTableRun * kWidest);
   char* w = out.data() + start;
   // Room for need more bytes at w.
   auto room = [&](std::size_t need) {
@@ -339,14 +343,20 @@ void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
-    room(static_cast<std::size_t>(end - p));
+    room(static_cast<std::size_t>(end - p));  // the vector loop writes no more than it reads
     const std::size_t mapped = byte_map::MapNarrowBlocks(reinterpret_cast<const std::uint8_t*>(p),
                                                          static_cast<std::size_t>(end - p),
                                                          reinterpret_cast<std::uint8_t*>(w), *tables);
     p += mapped;
     w += mapped;
-    const char* const stop = p + std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - p));
-    room(kBlock * kWidest);
+    if (p == end) break;
+    // The loop stopped at a byte that becomes a reference, or less than a
+    // vector is left (then this run reaches the end, or the loop is tried
+    // again after it).
+    const bool wide = forms[static_cast<unsigned char>(*p)].length != 1;
+    const char* const stop =
+        p + (wide && mapped >= kDense ? 1 : std::min<std::size_t>(kTableRun, static_cast<std::size_t>(end - p)));
+    room(kTableRun * kWidest);
     for (; p < stop; ++p) {
       const Iso2Form& form = forms[static_cast<unsigned char>(*p)];
       std::memcpy(w, form.bytes, kWidest);
