@@ -268,6 +268,12 @@ std::string MakeMacroFile(int pairs) {
     }
     text += "\"\"\n\n";
   }
+  // The labels of UTF-8 pages (Strony w UTF-8), and of ISO-8859-2 pages made
+  // from their text: loaded only when UTF8 is ticked, so the site's own
+  // pages do not change.
+  text +=
+      "UTF8\n\"windows-1250\" \"utf-8\"\n\"\"\n\n"
+      "UTF8-ISO2\n\"windows-1250\" \"iso-8859-2\"\n\"utf-8\" \"iso-8859-2\"\n\"\"\n";
   return text;
 }
 

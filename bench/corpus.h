@@ -54,7 +54,7 @@ inline constexpr int kMaxMacroPairs = 37;
 std::vector<std::string> MacroSections(int pairs);
 
 /// The macro file text holding the sections of MacroPairs(pairs), each
-/// closed by an empty string.
+/// closed by an empty string, then the charset sections UTF8 and UTF8-ISO2.
 std::string MakeMacroFile(int pairs);
 
 /// What a generated site looks like.

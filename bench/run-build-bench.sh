@@ -33,6 +33,8 @@
 #   --shm-dir DIR   the site on the memory file system (default
 #                   /dev/shm/kartownik-bench-site; give another when several
 #                   runs share the machine)
+#   --build-option WORD  tick option WORD in every timed build (repeatable), e.g.
+#                   UTF8 to time UTF-8 pages against the site's own options
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +47,7 @@ memory=1
 drop=0
 keep=0
 shm_dir=/dev/shm/kartownik-bench-site
+build_opts=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
@@ -56,6 +59,7 @@ while [ $# -gt 0 ]; do
     --drop-caches) drop=1; shift ;;
     --keep) keep=1; shift ;;
     --shm-dir) shm_dir=$2; shift 2 ;;
+    --build-option) build_opts+=(--option "$2"); shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 64 ;;
   esac
@@ -124,12 +128,12 @@ run_named() {
     floor1r) timed "$dir" "$floor" --rename site.tls ;;
     floorNr) timed "$dir" "$floor" --rename --jobs "$jobs" site.tls ;;
     floorNs) timed "$dir" "$floor" --rename --sync --jobs "$jobs" site.tls ;;
-    build1q) timed "$dir" "$cli" build --quiet --no-sync --jobs 1 site.tls ;;
-    buildNq) timed "$dir" "$cli" build --quiet --no-sync --jobs "$jobs" site.tls ;;
-    build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 site.tls
-            else timed "$dir" "$cli" build --quiet site.tls; fi ;;
-    buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" site.tls ;;
-    changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only site.tls ;;
+    build1q) timed "$dir" "$cli" build --quiet --no-sync --jobs 1 "${build_opts[@]}" site.tls ;;
+    buildNq) timed "$dir" "$cli" build --quiet --no-sync --jobs "$jobs" "${build_opts[@]}" site.tls ;;
+    build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 "${build_opts[@]}" site.tls
+            else timed "$dir" "$cli" build --quiet "${build_opts[@]}" site.tls; fi ;;
+    buildN) timed "$dir" "$cli" build --quiet --jobs "$jobs" "${build_opts[@]}" site.tls ;;
+    changed1) timed "$dir" "$cli" build --quiet --jobs 1 --changed-only "${build_opts[@]}" site.tls ;;
   esac
 }
 
@@ -225,6 +229,7 @@ fi
 page_bytes=$(stat -c %s "$disk/pages/000/000001.html")
 echo
 echo "Site: $pages pages, 20 blocks a page, 11 macro pairs, a page of $page_bytes bytes; $runs rounds, medians."
+[ ${#build_opts[@]} -gt 0 ] && echo "Builds with: ${build_opts[*]}"
 [ "$cli_jobs" = 1 ] || echo "(kartownik-cli build has no --jobs yet: the all-cores column is n/a)"
 echo
 echo "| tool | disk, 1 thread, × floor | disk, all cores ($jobs), × mt floor | memory fs, 1 thread, × floor | memory fs, all cores, × mt floor | peak memory |"
@@ -275,7 +280,7 @@ fi
 if [ "$growth" = 1 ]; then
   big_pages=$((pages * 10))
   if [ -n "$shm" ]; then
-    big=/dev/shm/kartownik-bench-site-big small=$shm where="memory fs"
+    big=$shm-big small=$shm where="memory fs"
   else
     big=$build/bench-site-big small=$disk where=disk
   fi

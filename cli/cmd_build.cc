@@ -16,6 +16,7 @@ namespace {
 struct BuildArgs {
   std::string template_path;
   std::vector<std::string> options;
+  std::string section;
   std::vector<std::string> files;
   bool quiet = false;
   int jobs = 0;  // 0: one per processor
@@ -53,6 +54,7 @@ int RunBuild(const BuildArgs& args) {
   if (!state.AddFiles(args.files)) return 2;  // the list file cannot be read
   if (!args.template_path.empty()) state.SetTemplatePath(FullPath(args.template_path));
   for (const std::string& word : args.options) state.TickOption(word);
+  if (!args.section.empty()) state.ChooseUserSection(args.section);
   state.OnConvert();
   window.EndProgress();
   if (!args.quiet) {
@@ -82,8 +84,13 @@ Command AddBuildCommand(CLI::App& parent) {
   app->add_option("--template", args->template_path, "Wzorzec strony (*.twz), jak Wczytaj szablon")
       ->type_name("PLIK");
   app->add_option("--option", args->options,
-                  "Zaznacza opcję EMAIL, ISO2, ISO1 lub NBSP (można powtarzać)")
+                  "Zaznacza opcję EMAIL, ISO2, ISO1, NBSP lub UTF8 (strony w UTF-8;\n"
+                  "z ISO2: strony w ISO-8859-2 z rozpoznanych źródeł); można powtarzać")
       ->check(CLI::IsMember(OptionWords()))
+      ->type_name("NAZWA");
+  app->add_option("--section", args->section,
+                  "Wykonuje też podmianę z własnej sekcji NAZWA pliku makro, po sekcjach opcji\n"
+                  "(jak Wykonaj podmianę zapisaną w:); jedna sekcja")
       ->type_name("NAZWA");
   app->add_flag("-q,--quiet", args->quiet, "Bez wiersza postępu i podsumowania");
   app->add_option("-j,--jobs", args->jobs,

@@ -14,6 +14,7 @@
 #include "core/macros.h"
 #include "core/options.h"
 #include "core/page_builder.h"
+#include "core/page_encoding.h"
 #include "core/template_merge.h"
 #include "core/texts.h"
 #include "platform/etc_dir.h"
@@ -24,22 +25,21 @@ namespace {
 
 struct MergeArgs {
   std::vector<std::string> options;
+  std::string section;
   std::string template_path;
   std::string data_path;
 };
 
 int RunMerge(const MergeArgs& args) {
   ConsoleWindow window(false);
-  MacroList macros;
-  int status = 0;
-  for (const OptionInfo& option : kOptions) {
+  auto ticked = [&args](int box) {
     for (const std::string& wanted : args.options) {
-      if (wanted == option.word) {
-        if (!LoadMacroSection(window, MacroFilePath(), macros, std::string(option.section))) status = 1;
-        break;
-      }
+      if (OptionBoxForWord(wanted) == box) return true;
     }
-  }
+    return false;
+  };
+  const PageSetup setup = LoadPageSetup(window, MacroFilePath(), ticked, args.section);
+  int status = setup.failed > 0 ? 1 : 0;
   TextStream template_stream;
   if (!template_stream.Open(args.template_path)) {
     window.ShowMessage(texts::kCannotOpenTemplate + args.template_path + texts::kEndStop,
@@ -52,11 +52,23 @@ int RunMerge(const MergeArgs& args) {
                       texts::kCaptionWarning);
     return 2;
   }
-  const TemplateProgram program(template_stream.TakeText());
+  // A source the loaded sections would damage gets the build's warning.
+  for (const auto* source : {&args.template_path, &args.data_path}) {
+    const TextStream& stream = source == &args.template_path ? template_stream : data_stream;
+    if (DamagedByWatch(stream.Text(), setup.encoding)) {
+      window.ShowMessage(Utf8SourceWarning(*source, setup.damaging), texts::kCaptionWarning);
+      status = 1;
+      break;
+    }
+  }
+  std::string template_text = template_stream.TakeText();
+  ToPageText(template_text, setup.encoding);
+  const TemplateProgram program(std::move(template_text));
   DataIndex index;
   std::string page;
   std::string scratch;
-  BuildPageText(program, MacroProgram(macros), data_stream.Text(), index, page, scratch);
+  BuildPageText(program, MacroProgram(setup.macros), setup.encoding, data_stream.Text(), index, page,
+                scratch);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);
@@ -79,12 +91,15 @@ Command AddMergeCommand(CLI::App& parent) {
   CLI::App* app = parent.add_subcommand("merge", "Wypisuje stronę jednego wzorca i pliku danych");
   app->footer(
       "Na standardowe wyjście trafiają dokładnie te bajty, które konwersja zapisałaby do pliku\n"
-      "HTML (z końcami wierszy CR LF). Kody wyjścia: 0, 1 gdy nie wczytano pliku makro,\n"
+      "HTML (z końcami wierszy CR LF). Kody wyjścia: 0, 1 gdy nie wczytano pliku makro\n"
+      "lub sekcji albo źródło w UTF-8 trafiło na sekcję dla Windows-1250 bez UTF8,\n"
       "2 gdy nie można otworzyć wzorca lub pliku danych, 64 błędne wywołanie.");
   app->add_option("--option", args->options,
-                  "Polecenia makra z sekcji EMAIL, ISO2, ISO1 lub NBSP (można powtarzać);\n"
-                  "stosowane w kolejności EMAIL, ISO2, ISO1, NBSP")
+                  "Polecenia makra z sekcji EMAIL, ISO2, ISO1, NBSP lub UTF8 (można powtarzać);\n"
+                  "stosowane w kolejności EMAIL, ISO2, ISO1, NBSP, UTF8; UTF8: strona w UTF-8")
       ->check(CLI::IsMember(OptionWords()))
+      ->type_name("NAZWA");
+  app->add_option("--section", args->section, "Własna sekcja pliku makro, stosowana na końcu")
       ->type_name("NAZWA");
   app->add_option("WZORZEC", args->template_path, "Wzorzec strony (*.twz)")->required();
   app->add_option("DANE", args->data_path, "Plik danych (*.tda)")->required();

@@ -65,7 +65,9 @@ void WindowState::ConvertList() {
     report_.stopped = true;
     return;
   }
-  const TemplateProgram program(template_stream.TakeText());
+  TemplateProgram program, byte_program;
+  const BuildOptions options =
+      PrepareTemplate(m_strTemplatePath, template_stream.TakeText(), program, byte_program);
 
   const std::string saved_title = window_.Title();
   window_.SetTitle(texts::kTitleConverting);
@@ -77,7 +79,7 @@ void WindowState::ConvertList() {
   jobs.Reserve(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) jobs.Add(window_.EntryText(n - 1 - k));
   RunPages(
-      jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(m_strTemplatePath, m_strListFile),
+      jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
       [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
       [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
         if (!CountPage(job, outcome)) {
@@ -94,6 +96,7 @@ void WindowState::ConvertList() {
           window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip),
                               texts::kCaptionWarning);
         }
+        if (outcome.utf8_source) WarnUtf8Source(job.data_path);
         if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
         return true;
       });

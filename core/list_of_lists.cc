@@ -53,7 +53,9 @@ void WindowState::ConvertListOfLists() {
       stop(PathMessage(texts::kCannotOpenTemplate, template_path, texts::kEndStop));
       return;
     }
-    const TemplateProgram program(template_stream.TakeText());
+    TemplateProgram program, byte_program;
+    const BuildOptions options =
+        PrepareTemplate(template_path, template_stream.TakeText(), program, byte_program);
 
     const int m = static_cast<int>(member.data_lines.size());
     PageJobs jobs;
@@ -67,7 +69,7 @@ void WindowState::ConvertListOfLists() {
     window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
     window_.SetProgressRange(IDC_FILE_PROGRESS, m);
     RunPages(
-        jobs, program, m_macros, m_nMaxPageSize, m_build, InputsFor(template_path, list_path),
+        jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(template_path, list_path),
         [&](std::size_t k) {
           window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
           window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
@@ -85,6 +87,7 @@ void WindowState::ConvertListOfLists() {
             window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis),
                                 texts::kCaptionWarning);
           }
+          if (outcome.utf8_source) WarnUtf8Source(job.data_path);
           return true;
         });
     if (!SyncRunFolders()) window_.SetTitle(saved_title);

@@ -1,6 +1,7 @@
 // Loading a list file into the window and saving the window's list.
 #include "core/control_ids.h"
 #include "core/options.h"
+#include "core/page_encoding.h"
 #include "core/texts.h"
 #include "core/window_state.h"
 #include "files/list_file.h"
@@ -9,12 +10,17 @@ namespace kartownik {
 
 void WindowState::ClearOptionBoxes() {
   for (const OptionInfo* option : OptionsInSaveOrder()) window_.SetCheckState(option->box, false);
+  window_.SetCheckState(IDC_OPT_REPLACE_FILE, false);
   window_.SetCheckState(IDC_SAVE_OPTIONS, false);
 }
 
 void WindowState::TickOptionLine(const std::string& word) {
   window_.SetCheckState(IDC_SAVE_OPTIONS, true);
-  if (const int box = OptionBoxForWord(word); box != 0) window_.SetCheckState(box, true);
+  if (word.starts_with(kUserSectionWord)) {
+    ChooseUserSection(word.substr(kUserSectionWord.size()));
+  } else if (const int box = OptionBoxForWord(word); box != 0) {
+    window_.SetCheckState(box, true);
+  }
 }
 
 bool WindowState::LoadListFile(const std::string& given) {
@@ -72,6 +78,12 @@ bool WindowState::SaveListFile(const std::string& path) {
       if (window_.CheckState(option->box)) {
         list.header.push_back({ListHeaderLine::Kind::kOption, std::string(option->word), {}, false});
       }
+    }
+    if (const std::string section = UserSection(); !section.empty()) {
+      // List text is held as UTF-8 and stored as a whole; a name the macro
+      // file holds in Windows-1250 goes in as the letters it shows.
+      list.header.push_back({ListHeaderLine::Kind::kOption,
+                             std::string(kUserSectionWord) + ShownSectionName(section), {}, false});
     }
   }
   for (int i = window_.EntryCount() - 1; i >= 0; --i) {

@@ -15,6 +15,14 @@ const OptionInfo* OptionForWord(std::string_view word) {
   return nullptr;
 }
 
+bool IsOptionSection(std::string_view section) {
+  if (section == kUtf8Iso2Section) return true;
+  for (const OptionInfo& option : kOptions) {
+    if (option.section == section) return true;
+  }
+  return false;
+}
+
 int OptionBoxForWord(std::string_view word) {
   const OptionInfo* option = OptionForWord(word);
   return option == nullptr ? 0 : option->box;

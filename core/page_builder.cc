@@ -30,12 +30,20 @@ const char* PageReasonText(PageReason reason) {
 }
 
 void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
-                   std::string_view data, DataIndex& index, std::string& page,
-                   std::string& scratch) {
+                   const PageEncoding& encoding, std::string_view data, DataIndex& index,
+                   std::string& page, std::string& scratch) {
   page.clear();
-  index.Build(data);
+  if (BuiltAsBytes(data, encoding)) {
+    index.Build(data);
+    MergeParsed(*encoding.byte_program, index, page);
+    encoding.byte_macros->Apply(page, scratch);
+    EncodeBytePage(page, encoding, scratch);
+    return;
+  }
+  index.Build(SourceForPage(data, encoding, scratch));
   MergeParsed(program, index, page);
   macros.Apply(page, scratch);
+  EncodePage(page, encoding, scratch);
 }
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
@@ -83,6 +91,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = PageStatus::kNoData;
     return;
   }
+  out.utf8_source = DamagedByWatch(data_.Text(), options_.encoding);
   if (options_.dry_run) {
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
     return;
@@ -94,7 +103,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
   // A page larger than the memory can hold (macro commands that multiply
   // it, a huge data file) ends as a page that cannot be written does.
   try {
-    BuildPageText(program_, macros_, data_.Text(), index_, page_, scratch_);
+    BuildPageText(program_, macros_, options_.encoding, data_.Text(), index_, page_, scratch_);
     out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
                                                                : PageStatus::kCannotWrite;
   } catch (const std::bad_alloc&) {

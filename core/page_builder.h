@@ -18,6 +18,7 @@
 
 #include "core/macro_program.h"
 #include "core/macros.h"
+#include "core/page_encoding.h"
 #include "core/template_merge.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
@@ -51,6 +52,7 @@ struct BuildOptions {
   /// or new, whole. Off for scratch builds (a memory file system, a folder
   /// about to be uploaded).
   bool sync = true;
+  PageEncoding encoding;      ///< how the pages are read and written
   /// Called in the run's order for every page handled (data path, page name,
   /// status, reason).
   std::function<void(const std::string&, const std::string&, PageStatus, PageReason)> on_page;
@@ -68,15 +70,17 @@ struct SharedInputs {
 struct PageOutcome {
   PageStatus status = PageStatus::kNoData;
   PageReason reason = PageReason::kAlways;
+  bool utf8_source = false;  ///< the data file is UTF-8 and the encoding watches for it
   AtomicFile file;
 };
 
-/// The page text of one data text: the merge of program with data, then the
-/// macro commands. index and scratch are working space, kept from page to
-/// page.
+/// The page text of one data text: the data as the page takes it
+/// (SourceForPage), the merge of program with it, the macro commands, and the
+/// page as it is written (EncodePage). index and scratch are working space,
+/// kept from page to page.
 void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
-                   std::string_view data, DataIndex& index, std::string& page,
-                   std::string& scratch);
+                   const PageEncoding& encoding, std::string_view data, DataIndex& index,
+                   std::string& page, std::string& scratch);
 
 class PageBuilder {
  public:

@@ -30,6 +30,14 @@ inline constexpr char kCannotWriteSettings[] = "Nie mogę zapisać pliku ustawie
 inline constexpr char kMacroFileFailed[] =
     "Nie powiodło się wczytanie pliku makro\n"
     "dalsze przetwarzanie odbędzie się bez uwzględnienia poleceń makra!";
+// A UTF-8 source met sections written for Windows-1250: opening, the path,
+// middle, the section names, ending.
+inline constexpr char kUtf8SourceOpening[] = "Plik ";
+inline constexpr char kUtf8SourceMiddle[] =
+    " jest zapisany w UTF-8, a polecenia makra zaznaczonej opcji (sekcja ";
+inline constexpr char kUtf8SourceEnding[] =
+    ") zamieniają znaki Windows-1250 i mogą uszkodzić jego tekst.\n"
+    "Strony zapisuję jak dotąd; aby przekształcić je poprawnie, zaznacz Strony w UTF-8";
 // A path on a drive that the settings file maps to no folder: "\nDysk C: ...
 // settings set C:=...", between the path and the ending of a message.
 inline constexpr char kDriveNotMapped1[] = "\nDysk ";

@@ -45,8 +45,11 @@ class WindowOps {
   /// Replaces the text of a control (IDC_TEMPLATE_NAME, IDC_TEMPLATE_DESCRIPTION,
   /// IDC_MORE); setting it clears the modified flag of the name box.
   virtual void SetControlText(int control, const std::string& text) = 0;
-  /// The text of a control (IDC_TEMPLATE_NAME).
+  /// The text of a control (IDC_TEMPLATE_NAME, IDC_REPLACE_FILE).
   virtual std::string ControlText(int control) = 0;
+  /// Replaces the choices of a combo box (IDC_REPLACE_FILE), in the order
+  /// given; its text stays as it is. A window without the box ignores it.
+  virtual void SetControlItems(int /*control*/, const std::vector<std::string>& /*items*/) {}
   /// Whether the user changed the name box's text since the program set it.
   virtual bool TextModified(int control) = 0;
 

@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
+#include "platform/cp1250.h"
 #include "platform/etc_dir.h"
 #include "platform/text_stream.h"
 
@@ -32,20 +33,60 @@ void WindowState::OnConvert() {
 }
 
 void WindowState::LoadTickedMacros() {
-  m_macros.clear();
-  for (const OptionInfo& option : kOptions) {
-    if (window_.CheckState(option.box) &&
-        !LoadMacroSection(window_, m_strMacroFile, m_macros, std::string(option.section))) {
-      ++report_.warnings;
-    }
-  }
+  PageSetup setup = LoadPageSetup(
+      window_, m_strMacroFile, [this](int box) { return window_.CheckState(box); }, UserSection());
+  m_macros = std::move(setup.macros);
+  encoding_ = setup.encoding;
+  damaging_ = std::move(setup.damaging);
+  byte_macros_ = std::move(setup.byte_macros);
+  byte_macros_ok_ = setup.byte_macros_ok;
+  byte_macro_program_ = encoding_.utf8 && byte_macros_ok_ ? MacroProgram(byte_macros_) : MacroProgram();
+  report_.warnings += static_cast<std::size_t>(setup.failed);
 }
 
 bool WindowState::AnyOptionTicked() const {
   for (const OptionInfo& option : kOptions) {
     if (window_.CheckState(option.box)) return true;
   }
-  return false;
+  return !UserSection().empty();
+}
+
+void WindowState::ChooseUserSection(const std::string& name) {
+  window_.SetCheckState(IDC_OPT_REPLACE_FILE, true);
+  window_.SetControlText(IDC_REPLACE_FILE, name);
+}
+
+std::string WindowState::UserSection() const {
+  return window_.CheckState(IDC_OPT_REPLACE_FILE) ? window_.ControlText(IDC_REPLACE_FILE)
+                                                  : std::string();
+}
+
+void WindowState::FillUserSections() {
+  TextStream file;
+  window_.SetControlItems(IDC_REPLACE_FILE,
+                          file.Open(m_strMacroFile) ? UserSectionNames(file.Text())
+                                                    : std::vector<std::string>());
+}
+
+BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string text,
+                                          TemplateProgram& program, TemplateProgram& byte_program) {
+  if (DamagedByWatch(text, encoding_)) WarnUtf8Source(path);
+  BuildOptions options = m_build;
+  options.encoding = encoding_;
+  if (encoding_.utf8 && byte_macros_ok_ && ClassifyText(text) != TextKind::kUtf8) {
+    byte_program = TemplateProgram(text);
+    options.encoding.byte_program = &byte_program;
+    options.encoding.byte_macros = &byte_macro_program_;
+  }
+  ToPageText(text, encoding_);
+  program = TemplateProgram(std::move(text));
+  return options;
+}
+
+void WindowState::WarnUtf8Source(const std::string& path) {
+  if (report_.utf8_sources) return;
+  report_.utf8_sources = true;
+  window_.ShowMessage(Utf8SourceWarning(path, damaging_), texts::kCaptionWarning);
 }
 
 void WindowState::TickOption(std::string_view word) {

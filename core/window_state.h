@@ -23,6 +23,9 @@ struct RunReport {
   std::size_t up_to_date = 0;     ///< changed-only: pages left as they were
   std::size_t skipped = 0;        ///< data files that could not be opened
   std::size_t warnings = 0;       ///< other warnings the run went on past (a missing macro file)
+  /// A UTF-8 source met sections written for Windows-1250 without UTF8
+  /// ticked (warned once per run; the pages are written as always).
+  bool utf8_sources = false;
   bool stopped = false;           ///< ended by a "Przerywam działanie" message
 };
 
@@ -60,16 +63,27 @@ class WindowState {
   /// The exit status of the last run for a command line: 2 stopped, 1 went on
   /// past a warning, 0 clean.
   int LastRunStatus() const {
-    return report_.stopped ? 2 : (report_.skipped > 0 || report_.warnings > 0) ? 1 : 0;
+    return report_.stopped ? 2
+           : (report_.skipped > 0 || report_.warnings > 0 || report_.utf8_sources) ? 1
+                                                                                   : 0;
   }
 
   /// Loads the sections of the ticked option boxes into m_macros, in the
-  /// order EMAIL, ISO2, ISO1, NBSP (after emptying it).
+  /// order EMAIL, ISO2, ISO1, NBSP, UTF8, then the user's own section (after
+  /// emptying it), and sets how the pages are read and written.
   void LoadTickedMacros();
-  /// True when any option box is ticked.
+  /// True when any option box is ticked, the user's own section included.
   bool AnyOptionTicked() const;
   /// Ticks the option box of a list-file word; any other word does nothing.
   void TickOption(std::string_view word);
+  /// Ticks the user's own section (1034) and names it in 1035.
+  void ChooseUserSection(const std::string& name);
+  /// The user's own section to load: the name in 1035 when 1034 is ticked,
+  /// else empty.
+  std::string UserSection() const;
+  /// Fills 1035 with the user's own sections of the macro file, in file
+  /// order; an unreadable macro file gives none.
+  void FillUserSections();
 
   // Template.
   /// Reads the template at m_strTemplatePath: sets m_bTemplateLoaded and
@@ -129,12 +143,24 @@ class WindowState {
   /// the run was stopped with a message.
   bool SyncRunFolders();
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
+  /// The template's programs for the pages (byte_program: see
+  /// PageEncoding) and the run's build options; warns when the template is
+  /// UTF-8 text the loaded sections would damage.
+  BuildOptions PrepareTemplate(const std::string& path, std::string text, TemplateProgram& program,
+                               TemplateProgram& byte_program);
+  /// Warns, once per run, that path is UTF-8 text the sections damage.
+  void WarnUtf8Source(const std::string& path);
   /// The folder relative paths of lists and typed template names are taken
   /// from: that of the list loaded last, else the current folder.
   std::string ListFolder() const;
 
   WindowOps& window_;
   RunReport report_;
+  PageEncoding encoding_;               ///< of the macros loaded last
+  std::vector<std::string> damaging_;   ///< their sections that damage UTF-8 sources
+  MacroList byte_macros_;               ///< m_macros as Windows-1250 text, with UTF8
+  MacroProgram byte_macro_program_;     ///< byte_macros_ compiled, for the run's pages
+  bool byte_macros_ok_ = false;
 };
 
 /// The page's name: the entry without its last three bytes, then "html".

@@ -72,6 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a saved option reads back otherwise");
       any = any || window.checks[option.box];
     }
+    // The user's own section is saved when it names one.
+    const bool own = window.checks[IDC_OPT_REPLACE_FILE] && !window.texts[IDC_REPLACE_FILE].empty();
+    Check(again_window.checks[IDC_OPT_REPLACE_FILE] == own, "the own section reads back otherwise");
+    if (own) {
+      Check(again_window.texts[IDC_REPLACE_FILE] == window.texts[IDC_REPLACE_FILE],
+            "the own section's name reads back otherwise");
+    }
+    any = any || own;
     Check(again_window.checks[IDC_SAVE_OPTIONS] == any, "the save-options box reads back otherwise");
   }
   return 0;

@@ -60,6 +60,18 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The warning that a UTF-8 source meets sections written for Windows-1250;
+// the pages are written as always, so the reference still holds.
+bool IsUtf8Warning(const kartownik::RecordingWindow::Message& m) {
+  return m.caption == "Uwaga!" && EndsWith(m.text, "zaznacz Strony w UTF-8");
+}
+
+std::size_t OtherMessages(const std::vector<kartownik::RecordingWindow::Message>& messages) {
+  std::size_t n = 0;
+  for (const auto& m : messages) n += IsUtf8Warning(m) ? 0 : 1;
+  return n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -121,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool known = m.caption == "Uwaga!" || (m.caption == "Sukces!" && m.text == "Zakończono przetwarzanie listy list");
     Check(known, "an unknown message: " + m.caption + " " + m.text);
     if (m.caption == "Uwaga!") {
-      Check(m.text.rfind("Nie mo", 0) == 0, "an unknown warning: " + m.text);
+      Check(m.text.rfind("Nie mo", 0) == 0 || IsUtf8Warning(m), "an unknown warning: " + m.text);
     }
   }
 
@@ -139,10 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain.m_strMacroFile = "m.makro";
   plain.m_strTemplatePath = "t.twz";
   plain.m_build.jobs = core.m_build.jobs;
-  for (const OptionInfo& option : kOptions) plain_window.SetCheckState(option.box, true);
+  // The options that rewrite the page's bytes; UTF-8 pages have their own tests.
+  for (const OptionInfo& option : kOptions) plain_window.SetCheckState(option.box, option.box != IDC_OPT_UTF8);
   plain.AddDataFiles({std::begin(kNames), std::end(kNames)});
   plain.ConvertList();
-  Check(plain_window.messages.empty(), "the ordinary run showed a message");
+  Check(OtherMessages(plain_window.messages) == 0, "the ordinary run showed a message");
   for (const auto& [name, bytes] : expected) {
     Check(Slurp(name) == bytes, name + " differs from the reference");
   }
@@ -186,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lists_core.m_build.jobs = core.m_build.jobs;
   lists_core.LoadListFile("lists.tls");
   lists_core.OnConvert();
-  Check(lists_window.messages.size() == 1 && lists_window.messages[0].caption == "Sukces!",
+  Check(OtherMessages(lists_window.messages) == 1 && lists_window.messages.back().caption == "Sukces!",
         "the list-of-lists run showed another message");
   for (const auto& [name, bytes] : expected_lists) {
     Check(Slurp(name) == bytes, name + " of the list of lists differs from the reference");

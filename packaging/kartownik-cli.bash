@@ -19,8 +19,11 @@ _kartownik_cli() {
             _filedir twz
             return
             ;;
+        --section)
+            return
+            ;;
         --option)
-            COMPREPLY=($(compgen -W 'EMAIL ISO2 ISO1 NBSP' -- "$cur"))
+            COMPREPLY=($(compgen -W 'EMAIL ISO2 ISO1 NBSP UTF8' -- "$cur"))
             return
             ;;
         -j | --jobs)
@@ -34,7 +37,7 @@ _kartownik_cli() {
             ;;
         build)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--template --option --quiet --jobs
+                COMPREPLY=($(compgen -W '--template --option --section --quiet --jobs
                     --changed-only --dry-run --help' -- "$cur"))
             else
                 _filedir '@(tls|tda)'
@@ -42,7 +45,7 @@ _kartownik_cli() {
             ;;
         merge)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--option --help' -- "$cur"))
+                COMPREPLY=($(compgen -W '--option --section --help' -- "$cur"))
             else
                 _filedir '@(twz|tda)'
             fi

@@ -1,6 +1,10 @@
 #include "platform/cp1250.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kartownik {
 namespace {
@@ -24,6 +28,35 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
 };
+
+// Code points of ISO-8859-2 0xA0..0xFF; 0x80..0x9F are the C1 controls.
+constexpr std::array<char16_t, 96> kIso2High = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,  // A0
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,  // A8
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,  // B0
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
+// The length of the run of ASCII bytes at the start of s, eight at a time.
+std::size_t AsciiPrefix(std::string_view s) {
+  std::size_t i = 0;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
 
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
@@ -129,6 +162,191 @@ bool IsValidUtf8(std::string_view bytes) {
     if (!DecodeUtf8(bytes, pos, cp)) return false;
   }
   return true;
+}
+
+TextKind ClassifyText(std::string_view bytes) {
+  std::size_t pos = AsciiPrefix(bytes);
+  if (pos == bytes.size()) return TextKind::kAscii;
+  char32_t cp;
+  while (pos < bytes.size()) {
+    if (!DecodeUtf8(bytes, pos, cp)) return TextKind::kCp1250;
+    pos += AsciiPrefix(bytes.substr(pos));
+  }
+  return TextKind::kUtf8;
+}
+
+// Converts byte by byte through a table of forms (each a few bytes and a
+// length): eight ASCII bytes are copied at once, other bytes take one copy
+// and one step each, without a branch. Polish text has a letter with a
+// diacritic every few bytes, so there are few long ASCII runs to skip.
+namespace {
+
+template <typename Form>
+void AppendByTable(std::string_view bytes, const std::array<Form, 256>& forms, std::string& out) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::size_t kWidest = sizeof(Form::bytes);
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() + bytes.size() / 4 + 8 * kWidest);
+  char* w = out.data() + start;
+  // Room for need more bytes at w.
+  auto room = [&](std::size_t need) {
+    const std::size_t used = static_cast<std::size_t>(w - out.data());
+    if (out.size() - used < need) {
+      out.resize(used + need + out.size() / 2);
+      w = out.data() + used;
+    }
+  };
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  for (; end - p >= 8; p += 8) {
+    room(8 * kWidest);
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & kHighBits) == 0) {
+      std::memcpy(w, p, 8);
+      w += 8;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) {
+      const Form& form = forms[static_cast<unsigned char>(p[i])];
+      std::memcpy(w, form.bytes, kWidest);
+      w += form.length;
+    }
+  }
+  room(8 * kWidest);
+  for (; p < end; ++p) {
+    const Form& form = forms[static_cast<unsigned char>(*p)];
+    std::memcpy(w, form.bytes, kWidest);
+    w += form.length;
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+// The ISO-8859-2 byte of each code point below U+0800 it holds, else 0;
+// every character of ISO-8859-2 lies there.
+const std::array<unsigned char, 0x800>& Iso2ByCodePoint() {
+  static const std::array<unsigned char, 0x800> table = [] {
+    std::array<unsigned char, 0x800> t{};
+    for (std::size_t cp = 0x80; cp < 0xA0; ++cp) t[cp] = static_cast<unsigned char>(cp);
+    for (std::size_t i = 0; i < kIso2High.size(); ++i) t[kIso2High[i]] = static_cast<unsigned char>(0xA0 + i);
+    return t;
+  }();
+  return table;
+}
+
+std::string NumericReference(char32_t cp) {
+  return "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+}
+
+}  // namespace
+
+void AppendCp1250AsUtf8(std::string_view bytes, std::string& out) {
+  struct Form {
+    char bytes[4];
+    std::uint32_t length;
+  };
+  static const std::array<Form, 256> kForms = [] {
+    std::array<Form, 256> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      std::string form;
+      AppendUtf8(Cp1250ToUnicode(static_cast<unsigned char>(i)), form);
+      std::copy(form.begin(), form.end(), forms[i].bytes);
+      forms[i].length = static_cast<std::uint32_t>(form.size());
+    }
+    return forms;
+  }();
+  AppendByTable(bytes, kForms, out);
+}
+
+void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
+  struct Form {
+    char bytes[8];
+    std::uint32_t length;
+  };
+  static const std::array<Form, 256> kForms = [] {
+    std::array<Form, 256> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      const char32_t cp = Cp1250ToUnicode(static_cast<unsigned char>(i));
+      std::string form;
+      if (cp < 0x80) {
+        form = std::string(1, static_cast<char>(cp));
+      } else if (cp < 0x800 && Iso2ByCodePoint()[cp] != 0) {
+        form = std::string(1, static_cast<char>(Iso2ByCodePoint()[cp]));
+      } else {
+        form = NumericReference(cp);
+      }
+      std::copy(form.begin(), form.end(), forms[i].bytes);
+      forms[i].length = static_cast<std::uint32_t>(form.size());
+    }
+    return forms;
+  }();
+  AppendByTable(bytes, kForms, out);
+}
+
+std::string Iso8859_2ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    AppendUtf8(b < 0xA0 ? char32_t{b} : char32_t{kIso2High[b - 0xA0]}, out);
+  }
+  return out;
+}
+
+void AppendUtf8AsIso8859_2(std::string_view utf8, std::string& out) {
+  const std::array<unsigned char, 0x800>& kByCodePoint = Iso2ByCodePoint();
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());  // enough unless references are written
+  char* w = out.data() + start;
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  // Eight bytes at a time while they are ASCII; after eight that are not,
+  // character by character to their end.
+  const char* bytewise_until = p;
+  while (p < end) {
+    if (p >= bytewise_until && end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & kHighBits) == 0) {
+        std::memcpy(w, p, 8);
+        w += 8;
+        p += 8;
+        continue;
+      }
+      bytewise_until = p + 8;
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+      const unsigned cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(p[1]) & 0x3Fu);
+      if (kByCodePoint[cp] != 0) {
+        *w++ = static_cast<char>(kByCodePoint[cp]);
+        p += 2;
+        continue;
+      }
+    }
+    std::size_t pos = static_cast<std::size_t>(p - utf8.data());
+    char32_t cp;
+    if (!DecodeUtf8(utf8, pos, cp)) cp = 0xFFFD;
+    p = utf8.data() + pos;
+    if (cp < kByCodePoint.size() && kByCodePoint[cp] != 0) {
+      *w++ = static_cast<char>(kByCodePoint[cp]);
+      continue;
+    }
+    const std::string reference = NumericReference(cp);
+    std::size_t written = static_cast<std::size_t>(w - out.data());
+    const std::size_t need = written + reference.size() + static_cast<std::size_t>(end - p);
+    if (need > out.size()) out.resize(need + need / 8);
+    w = out.data() + written;
+    std::memcpy(w, reference.data(), reference.size());
+    w += reference.size();
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace kartownik

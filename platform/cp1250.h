@@ -1,5 +1,6 @@
-// Windows-1250, the 8-bit code page of the program's files, and UTF-8, in
-// which the program keeps its own texts.
+// Windows-1250, the 8-bit code page of the program's files, UTF-8, in which
+// the program keeps its own texts and Linux editors write theirs, and
+// ISO-8859-2, in which pages may be written.
 #ifndef KARTOWNIK_PLATFORM_CP1250_H_
 #define KARTOWNIK_PLATFORM_CP1250_H_
 
@@ -22,6 +23,27 @@ std::string Utf8ToCp1250(std::string_view utf8);
 
 /// True when bytes are well-formed UTF-8 (shortest forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
+
+/// What a source text is written in: plain ASCII (the same in every
+/// encoding), UTF-8 (well-formed, with at least one multi-byte character),
+/// or else Windows-1250.
+enum class TextKind { kAscii, kUtf8, kCp1250 };
+TextKind ClassifyText(std::string_view bytes);
+
+/// Appends Windows-1250 bytes as UTF-8.
+void AppendCp1250AsUtf8(std::string_view bytes, std::string& out);
+
+/// Appends Windows-1250 bytes as ISO-8859-2; characters ISO-8859-2 lacks
+/// become "&#N;" as in AppendUtf8AsIso8859_2.
+void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out);
+
+/// ISO-8859-2 bytes as UTF-8.
+std::string Iso8859_2ToUtf8(std::string_view bytes);
+
+/// Appends UTF-8 text as ISO-8859-2. A character ISO-8859-2 lacks becomes the
+/// numeric character reference "&#N;" (N its code point in decimal); a
+/// malformed byte becomes "&#65533;", the replacement character.
+void AppendUtf8AsIso8859_2(std::string_view utf8, std::string& out);
 
 }  // namespace kartownik
 

@@ -25,10 +25,24 @@ inline constexpr char kLess[] = "Mniej <<<";
 inline constexpr char kExtraGroup[] = "Ustawienia dodatkowe";
 inline constexpr char kSaveOptions[] = "Zapisz te ustawienia w pliku listy";
 inline constexpr char kOptIso2[] = "Konwersja do ISO-8859-2";
+inline constexpr char kOptIso2Tip[] =
+    "Sekcja ISO2 pliku makro. Z zaznaczonym Strony w UTF-8 strona jest zapisywana\n"
+    "w ISO-8859-2 z rozpoznanego tekstu źródeł, a znaki spoza ISO-8859-2 jako &#N;.";
 inline constexpr char kOptIso1[] = "Konwersja do ISO-8859-1 (usuwanie polskich znakow)";
 inline constexpr char kOptNbsp[] = "Dostawienie &&nbsp; po słowie jednoliterowym";
 inline constexpr char kOptEmail[] = "Zamiana adresów e-mail na postać jan(at)serwer.pl";
 inline constexpr char kOptReplaceFile[] = "Wykonaj podmianę zapisaną w:";
+inline constexpr char kOptReplaceFileTip[] =
+    "Po sekcjach zaznaczonych opcji stosuje wybraną własną sekcję pliku makro\n"
+    "(lista: sekcje pliku inne niż EMAIL, ISO2, ISO1, NBSP, UTF8 i UTF8-ISO2, w kolejności w pliku).";
+inline constexpr char kOptUtf8[] = "Strony w UTF-8";
+inline constexpr char kOptUtf8Tip[] =
+    "Strony są zapisywane w UTF-8. Każdy wzorzec, plik danych i plik makro jest rozpoznawany\n"
+    "osobno: poprawny UTF-8 ze znakiem wielobajtowym to UTF-8, każdy inny tekst to Windows-1250.\n"
+    "Po sekcjach opcji stosowana jest sekcja UTF8 pliku makro (etykiety kodowania strony).\n"
+    "Razem z Konwersją do ISO-8859-2: strona jest zapisywana w ISO-8859-2 z tak rozpoznanego\n"
+    "tekstu, znaki spoza ISO-8859-2 jako &#N;, a zamiast sekcji UTF8 stosowana jest\n"
+    "sekcja UTF8-ISO2 (etykiety kodowania na iso-8859-2).";
 inline constexpr char kReserved[] = "Jeszcze nie wymyślone";
 
 // File dialogs: the name of each file type and its pattern.

@@ -75,6 +75,32 @@ $here/index.html: do zapisania (nowa strona)" "$out"
 [ -e index.html ] && { echo "FAIL: dry run wrote index.html" >&2; fail=1; }
 "$cli" build --jobs 0 strona.tls 2>/dev/null; check "jobs 0 rc" 64 "$?"
 
+# UTF-8 text: the ISO2 section alone warns (exit 1) and writes the page as
+# always; with UTF8 the page is ISO-8859-2 text, labelled so; UTF8 alone
+# gives a UTF-8 page; a user's section runs last; a missing one warns.
+printf 'Opis: utf\r\n<meta charset="utf-8">\r\n<p><<<1>>></p>\r\n' > utf.twz
+printf '<<<1>>>Źródło światła: Łódź, „Ósemka” -- ,,tak'"''"'' > utf.tda
+err=$("$cli" build --quiet --template utf.twz --option ISO2 utf.tda 2>&1); rc=$?
+check "utf8 warning rc" 1 "$rc"
+case "$err" in
+  "Uwaga!: Plik $here/utf.tda jest zapisany w UTF-8"*"(sekcja ISO2)"*"zaznacz Strony w UTF-8") ;;
+  *) echo "FAIL utf8 warning: [$err]" >&2; fail=1 ;;
+esac
+grep -q $'\xc5\xb1r' utf.html || { echo "FAIL: the page without UTF8 is not as always" >&2; fail=1; }
+"$cli" build --quiet --template utf.twz --option ISO2 --option UTF8 utf.tda; check "iso2 utf8 rc" 0 "$?"
+check "iso2 utf8 page" '<meta charset="iso-8859-2">
+<p>Źródło światła: Łódź, &#8222;Ósemka&#8221; -- ,,tak'"''"'</p>' "$(iconv -f iso-8859-2 -t utf-8 utf.html | tr -d '\r')"
+"$cli" build --quiet --template utf.twz --option UTF8 --option ISO1 --section PAUZY utf.tda
+check "utf8 iso1 page" '<meta charset="utf-8">
+<p>Zrodlo swiatla: Lodz, „Osemka” &ndash; ,,tak'"''"'</p>' "$(iconv -f utf-8 -t utf-8 utf.html | tr -d '\r')"
+err=$("$cli" build --quiet --template utf.twz --option UTF8 --section BRAK utf.tda 2>&1); rc=$?
+check "missing section rc" 1 "$rc"
+check "missing section" "Uwaga!: Nie powiodło się wczytanie pliku makro
+dalsze przetwarzanie odbędzie się bez uwzględnienia poleceń makra!" "$err"
+"$cli" build --quiet --section A --section B utf.tda 2>/dev/null; check "two sections rc" 64 "$?"
+check "merge utf8" '<meta charset="utf-8">
+<p>Źródło światła: Łódź, „Ósemka” -- „tak”</p>' "$("$cli" merge --option UTF8 --section CUDZYSLOWY utf.twz utf.tda | tr -d '\r' | sed 's/&bdquo;/„/; s/&rdquo;/”/')"
+
 # Settings: the files in use, defaults without a file, then set and show.
 check "settings files" "# Plik ustawień: $work/etc/kartownik.conf (brak pliku: wartości domyślne)
 # Plik makro: $work/etc/default.makro" "$("$cli" settings | grep '^#')"

@@ -37,7 +37,8 @@ run 64 "nadmiarowe argumenty: c d" merge a b c d
 run 64 "--template: brak wartości" build --template
 run 64 "--jobs: oczekiwano liczby całkowitej większej od zera, podano: 0" build --jobs 0 x.tda
 run 64 "--jobs: oczekiwano liczby całkowitej większej od zera, podano: 9999999999" build -j 9999999999 x.tda
-run 64 "--option: wartość iso2 nie należy do {EMAIL,ISO2,ISO1,NBSP}" merge --option iso2 a b
+run 64 "--option: wartość iso2 nie należy do {EMAIL,ISO2,ISO1,NBSP,UTF8}" merge --option iso2 a b
+run 64 "--section: za dużo wartości" build --section A --section B x.tda
 run 64 "brak argumentu KLUCZ=WARTOŚĆ" settings set
 
 out=$("$cli" --version); rc=$?

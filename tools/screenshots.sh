@@ -18,8 +18,19 @@ out=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/runtime"
-KARTOWNIK_ETC=$scratch/etc XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime \
-  KARTOWNIK_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1024x768x24" "$program"
+export KARTOWNIK_ETC=$scratch/etc XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime \
+  KARTOWNIK_SCREENSHOT_DIR=$out
+shoot=(xvfb-run -a -s "-screen 0 1024x768x24" "$program")
+# The file list shows full paths. Where the system lets a user have a mount
+# namespace of their own, the site lies in /home/jan on an empty /home
+# seen by the test host alone, so the pictures show a user's folder; else in
+# a scratch folder, whose name the pictures then show.
+if [ -d /home ] && unshare --user --map-root-user --mount true 2>/dev/null; then
+  KARTOWNIK_SCREENSHOT_SITE=/home/jan unshare --user --map-root-user --mount \
+    sh -c 'mount -t tmpfs -o size=16m tmpfs /home && exec "$@"' sh "${shoot[@]}"
+else
+  "${shoot[@]}"
+fi
 for shot in main more run settings about; do
   [ -s "$out/$shot.png" ] || { echo "$0: $shot.png missing" >&2; exit 1; }
 done

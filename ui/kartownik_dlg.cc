@@ -144,16 +144,23 @@ void CKartownikDlg::CreateControls() {
 
   group(IDC_EXTRA_GROUP, ui_texts::kExtraGroup);
   check(IDC_SAVE_OPTIONS, ui_texts::kSaveOptions);
-  check(IDC_OPT_ISO2, ui_texts::kOptIso2);
+  check(IDC_OPT_ISO2, ui_texts::kOptIso2)->setToolTip(Qs(ui_texts::kOptIso2Tip));
   check(IDC_OPT_ISO1, ui_texts::kOptIso1);
   check(IDC_OPT_NBSP, ui_texts::kOptNbsp);
   check(IDC_OPT_EMAIL, ui_texts::kOptEmail);
-  check(IDC_OPT_REPLACE_FILE, ui_texts::kOptReplaceFile)->setEnabled(false);
+  QCheckBox* replace = check(IDC_OPT_REPLACE_FILE, ui_texts::kOptReplaceFile);
+  replace->setToolTip(Qs(ui_texts::kOptReplaceFileTip));
+  // The sections of the macro file as it is when the box is ticked.
+  connect(replace, &QCheckBox::toggled, this, [this](bool on) {
+    if (on && !m_bConverting) m_core.FillUserSections();
+  });
   auto* replace_file = new QComboBox(this);
   replace_file->setEditable(true);
-  replace_file->setEnabled(false);
+  replace_file->setInsertPolicy(QComboBox::NoInsert);
+  replace_file->setToolTip(Qs(ui_texts::kOptReplaceFileTip));
   m_controls[IDC_REPLACE_FILE] = replace_file;
-  for (int id : {IDC_RESERVED1, IDC_RESERVED2, IDC_RESERVED3, IDC_RESERVED4}) {
+  check(IDC_OPT_UTF8, ui_texts::kOptUtf8)->setToolTip(Qs(ui_texts::kOptUtf8Tip));
+  for (int id : {IDC_RESERVED2, IDC_RESERVED3, IDC_RESERVED4}) {
     check(id, ui_texts::kReserved)->setEnabled(false);
   }
 
@@ -200,6 +207,7 @@ void CKartownikDlg::OnInitDialog() {
 
   setWindowIcon(m_hIcon);
   m_core.ReadSettings();
+  m_core.FillUserSections();
   ArrangeControls();
   Control(IDC_LOAD_TEMPLATE)->setFocus(Qt::OtherFocusReason);
 }
@@ -237,7 +245,7 @@ void CKartownikDlg::ArrangeControls() {
   const int replace_width = std::max(170, Control(IDC_OPT_REPLACE_FILE)->sizeHint().width());
   Place(IDC_OPT_REPLACE_FILE, 317, 428, replace_width, 20);
   Place(IDC_REPLACE_FILE, 317 + replace_width, 428, 310 - replace_width, 20);
-  Place(IDC_RESERVED1, 317, 340, 310, 20);
+  Place(IDC_OPT_UTF8, 317, 340, 310, 20);
   Place(IDC_RESERVED3, 317, 362, 310, 20);
   Place(IDC_RESERVED2, 317, 384, 310, 20);
   Place(IDC_RESERVED4, 317, 406, 310, 20);
@@ -485,10 +493,32 @@ void CKartownikDlg::SetControlText(int control, const std::string& text) {
     label->setText(FileText(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(ProgramText(text));
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    m_strUserSection = text;
+    combo->setEditText(FileText(text));
   }
 }
 
+void CKartownikDlg::SetControlItems(int control, const std::vector<std::string>& items) {
+  auto* combo = qobject_cast<QComboBox*>(Control(control));
+  if (combo == nullptr) return;
+  const QString kept = combo->currentText();
+  combo->clear();
+  for (const std::string& item : items) {
+    combo->addItem(FileText(item), QByteArray(item.data(), static_cast<qsizetype>(item.size())));
+  }
+  combo->setEditText(kept);
+}
+
 std::string CKartownikDlg::ControlText(int control) {
+  if (auto* combo = qobject_cast<QComboBox*>(Control(control))) {
+    // A name shown as it is in the macro file gives its bytes back.
+    const QString shown = combo->currentText();
+    const int index = combo->findText(shown, Qt::MatchExactly);
+    if (index >= 0) return combo->itemData(index).toByteArray().toStdString();
+    if (shown == FileText(m_strUserSection)) return m_strUserSection;
+    return shown.toStdString();
+  }
   auto* edit = qobject_cast<QLineEdit*>(Control(control));
   if (edit == nullptr) return {};
   // Untouched text gives back the bytes the program set, even those the

@@ -104,6 +104,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
   void EnableControl(int control, bool enabled) override;
   void SetControlText(int control, const std::string& text) override;
   std::string ControlText(int control) override;
+  void SetControlItems(int control, const std::vector<std::string>& items) override;
   bool TextModified(int control) override;
   void SetProgressRange(int control, int upper) override;
   void SetProgressPos(int control, int pos) override;
@@ -138,6 +139,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
   QMenu* m_sysMenu = nullptr;
   std::string m_strTitle;         ///< the title's bytes as last set
   std::string m_strTemplateName;  ///< the name box's bytes as the program last set them
+  std::string m_strUserSection;   ///< the section box's bytes as the program last set them
   bool m_bConverting = false;
   QElapsedTimer m_lastPaint;
 };

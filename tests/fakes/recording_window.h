@@ -25,6 +25,7 @@ class RecordingWindow : public WindowOps {
   std::map<int, bool> checks;
   std::map<int, bool> enabled;
   std::map<int, std::string> texts;
+  std::map<int, std::vector<std::string>> items;  ///< the choices of combo boxes
   std::map<int, bool> modified;
   std::map<int, int> range;
   std::map<int, int> pos;
@@ -85,6 +86,9 @@ class RecordingWindow : public WindowOps {
     modified[control] = false;
   }
   std::string ControlText(int control) override { return texts[control]; }
+  void SetControlItems(int control, const std::vector<std::string>& list) override {
+    items[control] = list;
+  }
   bool TextModified(int control) override { return modified[control]; }
   void SetProgressRange(int control, int upper) override {
     log.push_back("range " + std::to_string(control) + " " + std::to_string(upper));

@@ -169,9 +169,9 @@ class WindowTest : public QObject {
     QTest::newRow("1033 iso1") << IDC_OPT_ISO1 << U("Konwersja do ISO-8859-1 (usuwanie polskich znakow)") << QRect(7, 384, 310, 20) << true;
     QTest::newRow("1037 email") << IDC_OPT_EMAIL << U("Zamiana adresów e-mail na postać jan(at)serwer.pl") << QRect(7, 406, 310, 20) << true;
     QTest::newRow("1036 nbsp") << IDC_OPT_NBSP << U("Dostawienie &&nbsp; po słowie jednoliterowym") << QRect(7, 428, 310, 20) << true;
-    QTest::newRow("1034 replace option") << IDC_OPT_REPLACE_FILE << U("Wykonaj podmianę zapisaną w:") << QRect(317, 428, 170, 20) << false;
-    QTest::newRow("1035 replace box") << IDC_REPLACE_FILE << QString() << QRect(487, 428, 140, 20) << false;
-    QTest::newRow("1038 reserved") << IDC_RESERVED1 << U("Jeszcze nie wymyślone") << QRect(317, 340, 310, 20) << false;
+    QTest::newRow("1034 replace option") << IDC_OPT_REPLACE_FILE << U("Wykonaj podmianę zapisaną w:") << QRect(317, 428, 170, 20) << true;
+    QTest::newRow("1035 replace box") << IDC_REPLACE_FILE << QString() << QRect(487, 428, 140, 20) << true;
+    QTest::newRow("1038 utf-8 pages") << IDC_OPT_UTF8 << U("Strony w UTF-8") << QRect(317, 340, 310, 20) << true;
     QTest::newRow("1040 reserved") << IDC_RESERVED3 << U("Jeszcze nie wymyślone") << QRect(317, 362, 310, 20) << false;
     QTest::newRow("1039 reserved") << IDC_RESERVED2 << U("Jeszcze nie wymyślone") << QRect(317, 384, 310, 20) << false;
     QTest::newRow("1041 reserved") << IDC_RESERVED4 << U("Jeszcze nie wymyślone") << QRect(317, 406, 310, 20) << false;
@@ -785,6 +785,46 @@ class WindowTest : public QObject {
 
     // A cancelled dialog writes nothing.
     Click(IDC_SAVE_LIST);
+    QVERIFY(m_dialogs->messages.isEmpty());
+  }
+
+  // Strony w UTF-8 and a section of the user's own: the box lists the macro
+  // file's own sections (a Windows-1250 name shown in Polish letters), the
+  // chosen one runs after the options, and both go into a saved list.
+  void utf8PagesAndOwnSection() {
+    QDir().mkpath(Path("etc"));
+    Write("etc/default.makro",
+          "UTF8\r\n\"windows-1250\" \"utf-8\"\r\n\"\"\r\n"
+          "KRESKI\r\n\" -- \" \" &ndash; \"\r\n\"\"\r\n"
+          "ZAMIANA \xa3\xd3\xa5\r\n\"&ndash;\" \"&#8211;\"\r\n\"\"\r\n");
+    const QString tpl = Write("t.twz", "Opis: strona\r\n<meta charset=\"windows-1250\"><p><<<1>>></p>\r\n");
+    const QString a = Write("a.tda", "<<<1>>>G\xB3\xF3wna -- strona");
+    OpenWindow();
+    auto* combo = qobject_cast<QComboBox*>(W().Control(IDC_REPLACE_FILE));
+    QVERIFY(combo != nullptr);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), U("KRESKI"));
+    QCOMPARE(combo->itemText(1), U("ZAMIANA ŁÓĄ"));
+    QVERIFY(!Button(IDC_OPT_UTF8)->toolTip().isEmpty());
+
+    LoadTemplate(tpl);
+    AddFiles({a});
+    Click(IDC_MORE);
+    // On the box itself: a short label leaves the middle of the control empty.
+    QTest::mouseClick(Button(IDC_OPT_UTF8), Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+    Click(IDC_OPT_REPLACE_FILE);
+    combo->setCurrentIndex(1);
+    QCOMPARE(W().ControlText(IDC_REPLACE_FILE), std::string("ZAMIANA \xa3\xd3\xa5"));
+    combo->setCurrentIndex(0);
+    Click(IDC_SAVE_OPTIONS);
+    const QString saved = Path("nowa.tls");
+    m_dialogs->answers.append(QStringList{saved});
+    Click(IDC_SAVE_LIST);
+    QVERIFY2(Read(saved).contains("\r\n$UTF8\r\n$SEKCJA=KRESKI\r\n"), Read(saved).constData());
+
+    Click(IDC_CONVERT);
+    QCOMPARE(Read(Path("a.html")),
+             QByteArray("<meta charset=\"utf-8\"><p>G\xC5\x82\xC3\xB3wna &ndash; strona</p>\r\n"));
     QVERIFY(m_dialogs->messages.isEmpty());
   }
 

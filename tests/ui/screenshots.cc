@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "core/control_ids.h"
@@ -109,11 +110,20 @@ bool Shoot(const QString& out) {
 
   auto* more = static_cast<QAbstractButton*>(window.Control(IDC_MORE));
   more->click();
-  window.SetCheckState(IDC_OPT_ISO2, true);
+  // UTF-8 pages and a section of the user's own, from a macro file that has
+  // some.
+  WriteFile(QString::fromStdString(window.Core().m_strMacroFile),
+            "NBSP\r\n\" w \" \" w&nbsp;\"\r\n\"\"\r\n"
+            "CUDZYSLOWY\r\n\",,\" \"&bdquo;\"\r\n\"\"\r\n"
+            "PAUZY\r\n\" -- \" \" &ndash; \"\r\n\"\"\r\n");
+  window.Core().FillUserSections();
   window.SetCheckState(IDC_OPT_NBSP, true);
+  window.SetCheckState(IDC_OPT_UTF8, true);
+  window.Core().ChooseUserSection("PAUZY");
   ok = Save(window, out + QStringLiteral("/more.png")) && ok;
-  window.SetCheckState(IDC_OPT_ISO2, false);
   window.SetCheckState(IDC_OPT_NBSP, false);
+  window.SetCheckState(IDC_OPT_UTF8, false);
+  window.SetCheckState(IDC_OPT_REPLACE_FILE, false);
   more->click();
 
   // A conversion that clears the list: a data file in the middle is missing,
@@ -159,10 +169,18 @@ bool Shoot(const QString& out) {
 bool TakeScreenshots(const QString& folder) {
   QDir().mkpath(folder);
   const QString out = QDir(folder).absolutePath();
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) return false;
+  // The list shows full paths: a folder given for the site (one that reads
+  // like a user's) makes better pictures than a scratch folder's name.
+  const QString given = qEnvironmentVariable("KARTOWNIK_SCREENSHOT_SITE");
+  std::unique_ptr<QTemporaryDir> scratch;
+  if (given.isEmpty()) {
+    scratch = std::make_unique<QTemporaryDir>();
+    if (!scratch->isValid()) return false;
+  }
+  const QString site = given.isEmpty() ? scratch->path() : given;
+  if (!QDir().mkpath(site)) return false;
   const QString previous = QDir::currentPath();
-  QDir::setCurrent(scratch.path());
+  QDir::setCurrent(site);
   const bool ok = Shoot(out);
   QDir::setCurrent(previous);
   return ok;
