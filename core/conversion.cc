@@ -75,17 +75,13 @@ void WindowState::ConvertList() {
   window_.SetProgressRange(IDC_FILE_PROGRESS, n);
 
   // Job k is entry n-1-k: the last entry first.
-  std::vector<PageJob> jobs(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    PageJob& job = jobs[static_cast<std::size_t>(k)];
-    job.data_path = window_.EntryText(n - 1 - k);
-    job.output_name = MakeOutputName(job.data_path);
-  }
+  PageJobs jobs;
+  jobs.Reserve(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) jobs.Add(window_.EntryText(n - 1 - k));
   RunPages(
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
       [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
-      [&](std::size_t k, PageOutcome& outcome) {
-        const PageJob& job = jobs[k];
+      [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
         if (!CountPage(job, outcome)) {
           // The run stops here: this entry and those before it stay in the
           // list, and the page on disk is as it was.

@@ -37,10 +37,16 @@ void EntryList::Flush() const {
   // stable merge puts the batch after the equal entries already there, as
   // adding them one by one would.
   std::stable_sort(pending_.begin(), pending_.end(), less);
+  if (entries_.empty()) {
+    // The first batch (a list just loaded) becomes the entries as it is.
+    entries_.swap(pending_);
+    entries_.shrink_to_fit();
+    return;
+  }
   const std::size_t old_size = entries_.size();
   entries_.reserve(old_size + pending_.size());
   std::move(pending_.begin(), pending_.end(), std::back_inserter(entries_));
-  pending_.clear();
+  std::vector<Entry>().swap(pending_);  // a long batch gives its room back
   std::inplace_merge(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(old_size),
                      entries_.end(), less);
 }

@@ -40,7 +40,7 @@ void WindowState::ConvertListOfLists() {
       return;
     }
     TextStream utf8(StoredTextToUtf8(list.Text()));
-    const MemberList member = ParseMemberList(utf8);
+    MemberList member = ParseMemberList(utf8);
     const std::string template_path = ResolveListPath(member.template_path, folder, m_drives).path;
     window_.SetControlText(IDC_TEMPLATE_NAME, member.template_name);
     ClearOptionBoxes();
@@ -58,11 +58,13 @@ void WindowState::ConvertListOfLists() {
         PrepareTemplate(template_path, template_stream.TakeText(), program, byte_program);
 
     const int m = static_cast<int>(member.data_lines.size());
-    std::vector<PageJob> jobs(member.data_lines.size());
-    for (std::size_t k = 0; k < jobs.size(); ++k) {
-      jobs[k].data_path = ResolveListPath(member.data_lines[k], folder, m_drives).path;
-      jobs[k].output_name = MakeOutputName(jobs[k].data_path);
+    PageJobs jobs;
+    jobs.Reserve(member.data_lines.size());
+    for (std::string& line : member.data_lines) {
+      jobs.Add(ResolveListPath(line, folder, m_drives).path);
+      std::string().swap(line);
     }
+    std::vector<std::string>().swap(member.data_lines);
 
     window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
     window_.SetProgressRange(IDC_FILE_PROGRESS, m);
@@ -72,8 +74,7 @@ void WindowState::ConvertListOfLists() {
           window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
           window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
         },
-        [&](std::size_t k, PageOutcome& outcome) {
-          const PageJob& job = jobs[k];
+        [&](std::size_t, const PageJob& job, PageOutcome& outcome) {
           if (!CountPage(job, outcome)) {
             const char* opening =
                 outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower

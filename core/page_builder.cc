@@ -120,6 +120,81 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
   if (out.status != PageStatus::kWritten) out.file.Discard();
 }
 
+void OutputNameInto(std::string_view data_path, std::string& out) {
+  const std::size_t kept = data_path.size() > 3 ? data_path.size() - 3 : 0;
+  out.clear();
+  out.reserve(kept + 4);
+  out.append(data_path.substr(0, kept));
+  out.append("html");
+}
+
+namespace {
+
+// A whole path every this many jobs: reading job k decodes at most this many.
+constexpr std::size_t kEvery = 16;
+// The beginning of the last path kept for comparing with the next; a longer
+// shared beginning is simply stored again.
+constexpr std::size_t kLongestShared = 255;
+// A job's strings that grew beyond this (a huge path) give their room back
+// after the page.
+constexpr std::size_t kLargestKeptJob = 64 << 10;
+
+void ReleaseLarge(PageJob& job) {
+  if (job.data_path.capacity() > kLargestKeptJob || job.output_name.capacity() > kLargestKeptJob) {
+    job = PageJob();
+  }
+}
+
+void PutLength(std::string& out, std::size_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+std::size_t GetLength(const char*& p) {
+  std::size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*p++);
+    n |= static_cast<std::size_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return n;
+  }
+}
+
+}  // namespace
+
+void PageJobs::Reserve(std::size_t jobs) { starts_.reserve(jobs / kEvery + 1); }
+
+void PageJobs::Add(std::string_view data_path) {
+  std::size_t shared = 0;
+  if (count_ % kEvery == 0) {
+    starts_.push_back(bytes_.size());
+  } else {
+    const std::size_t most = std::min(last_.size(), data_path.size());
+    while (shared < most && last_[shared] == data_path[shared]) ++shared;
+  }
+  PutLength(bytes_, shared);
+  PutLength(bytes_, data_path.size() - shared);
+  bytes_.append(data_path.substr(shared));
+  last_.assign(data_path.substr(0, kLongestShared));
+  ++count_;
+}
+
+void PageJobs::Get(std::size_t k, PageJob& job) const {
+  const char* p = bytes_.data() + starts_[k / kEvery];
+  std::string& path = job.data_path;
+  for (std::size_t i = k - k % kEvery;; ++i) {
+    const std::size_t shared = GetLength(p);
+    const std::size_t own = GetLength(p);
+    path.resize(shared);
+    path.append(p, own);
+    p += own;
+    if (i == k) break;
+  }
+  OutputNameInto(path, job.output_name);
+}
+
 namespace {
 
 // Pages prepared ahead of the one being committed, per thread.
@@ -135,9 +210,9 @@ constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 // data file, so that the threads do not multiply the memory of huge pages.
 class PagesAhead {
  public:
-  PagesAhead(const std::vector<PageJob>& jobs, const TemplateProgram& program,
-             const MacroList& macros, int reserve, const BuildOptions& options,
-             const SharedInputs& inputs, std::size_t threads)
+  PagesAhead(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
+             int reserve, const BuildOptions& options, const SharedInputs& inputs,
+             std::size_t threads)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
         inputs_(inputs), window_(threads * kAheadPerThread), slots_(window_) {
     FindDependencies();
@@ -207,11 +282,13 @@ class PagesAhead {
   void FindDependencies() {
     const std::size_t n = jobs_.size();
     depends_on_.assign(n, 0);
+    PageJob job;
     if (options_.dry_run) {
       for (std::size_t k = 0; k < n; ++k) {
         FileId id;
         std::uint64_t size = 0;
-        if (IdentifyFile(jobs_[k].data_path, id, &size) && size > kLargestAhead) {
+        jobs_.Get(k, job);
+        if (IdentifyFile(job.data_path, id, &size) && size > kLargestAhead) {
           depends_on_[k] = SIZE_MAX;
         }
       }
@@ -221,7 +298,8 @@ class PagesAhead {
     pages.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
       FileId id;
-      if (IdentifyFile(jobs_[k].output_name, id)) pages.emplace_back(id, k);
+      jobs_.Get(k, job);
+      if (IdentifyFile(job.output_name, id)) pages.emplace_back(id, k);
     }
     auto by_id = [](const std::pair<FileId, std::size_t>& a, const std::pair<FileId, std::size_t>& b) {
       return a.first.device != b.first.device ? a.first.device < b.first.device
@@ -239,10 +317,11 @@ class PagesAhead {
     for (std::size_t k = 0; k < n; ++k) {
       FileId id;
       std::uint64_t size = 0;
-      if (IdentifyFile(jobs_[k].data_path, id, &size)) {
+      jobs_.Get(k, job);
+      if (IdentifyFile(job.data_path, id, &size)) {
         depends_on_[k] = size > kLargestAhead ? SIZE_MAX : last_page_before(id, k);
       }
-      if (options_.changed_only && IdentifyFile(jobs_[k].output_name, id)) {
+      if (options_.changed_only && IdentifyFile(job.output_name, id)) {
         depends_on_[k] = std::max(depends_on_[k], last_page_before(id, k));
       }
     }
@@ -252,8 +331,9 @@ class PagesAhead {
     std::unordered_map<std::string, std::size_t> last_by_name;
     for (std::size_t k = 0; k < n; ++k) {
       std::error_code ec;
+      jobs_.Get(k, job);
       const std::string name =
-          std::filesystem::absolute(jobs_[k].output_name, ec).lexically_normal().string();
+          std::filesystem::absolute(job.output_name, ec).lexically_normal().string();
       if (ec) continue;
       auto [it, added] = last_by_name.try_emplace(name, k + 1);
       if (!added) {
@@ -267,6 +347,7 @@ class PagesAhead {
   // almost nothing (changed-only runs) are not drowned in thread switches.
   void Work() {
     PageBuilder builder(program_, macros_, reserve_, options_, inputs_);
+    PageJob job;
     const std::size_t n = jobs_.size();
     for (;;) {
       std::size_t k;
@@ -285,7 +366,11 @@ class PagesAhead {
         prepare = depends_on_[k] <= handled_;
       }
       PageOutcome outcome;
-      if (prepare) builder.Prepare(jobs_[k].data_path, jobs_[k].output_name, outcome);
+      if (prepare) {
+        jobs_.Get(k, job);
+        builder.Prepare(job.data_path, job.output_name, outcome);
+        ReleaseLarge(job);
+      }
       bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -299,7 +384,7 @@ class PagesAhead {
     }
   }
 
-  const std::vector<PageJob>& jobs_;
+  const PageJobs& jobs_;
   const TemplateProgram& program_;
   const MacroList& macros_;
   const int reserve_;
@@ -323,20 +408,22 @@ class PagesAhead {
 
 }  // namespace
 
-void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
-              const MacroList& macros, int reserve, const BuildOptions& options,
-              const SharedInputs& inputs, const std::function<void(std::size_t)>& before,
-              const std::function<bool(std::size_t, PageOutcome&)>& handle) {
+void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
+              int reserve, const BuildOptions& options, const SharedInputs& inputs,
+              const std::function<void(std::size_t)>& before,
+              const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle) {
   const std::size_t n = jobs.size();
   const std::size_t threads =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), n);
   PageBuilder in_turn(program, macros, reserve, options, inputs);
+  PageJob job;
   std::unique_ptr<PagesAhead> ahead;
   if (threads > 1) {
     ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, threads);
   }
   for (std::size_t k = 0; k < n; ++k) {
     before(k);
+    jobs.Get(k, job);
     PageOutcome outcome;
     bool prepared = ahead != nullptr && ahead->Take(k, outcome);
     // A page prepared ahead saw the files as they were before the pages in
@@ -358,9 +445,10 @@ void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
     }
     if (!prepared) {
       outcome = PageOutcome{};
-      in_turn.Prepare(jobs[k].data_path, jobs[k].output_name, outcome);
+      in_turn.Prepare(job.data_path, job.output_name, outcome);
     }
-    const bool go_on = handle(k, outcome);
+    const bool go_on = handle(k, job, outcome);
+    ReleaseLarge(job);
     outcome.file.Discard();  // what handle did not commit
     if (!go_on) break;
     if (ahead != nullptr) ahead->Handled(k + 1);

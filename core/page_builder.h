@@ -114,17 +114,43 @@ struct PageJob {
   std::string output_name;
 };
 
+/// The page of a data file: its name with the last three letters replaced
+/// by "html" (a name of three letters or fewer gives just "html"), into out.
+void OutputNameInto(std::string_view data_path, std::string& out);
+
+/// The pages of a run, in its order, held for the run's whole length. The
+/// data paths of a list share long beginnings, so each is kept as the bytes
+/// it does not share with the one before (with a whole path every few jobs,
+/// where reading can start); each page's name is made from its data path
+/// when asked.
+class PageJobs {
+ public:
+  /// Room for jobs paths, as a hint.
+  void Reserve(std::size_t jobs);
+  void Add(std::string_view data_path);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  /// Job k, into job (its strings keep their storage from call to call).
+  void Get(std::size_t k, PageJob& job) const;
+
+ private:
+  std::string bytes_;                ///< per job: shared length, own length, own bytes
+  std::vector<std::size_t> starts_;  ///< where every kEvery-th job begins in bytes_
+  std::string last_;                 ///< the beginning of the path added last
+  std::size_t count_ = 0;
+};
+
 /// Handles the jobs in order. before(k) runs on the calling thread before job
-/// k is handled; handle(k, outcome) runs there in order, after the page was
-/// prepared, and commits it by calling outcome.file.Commit() when it wants
+/// k is handled; handle(k, job, outcome) runs there in order, after the page
+/// was prepared, and commits it by calling outcome.file.Commit() when it wants
 /// the page (a kWritten page it does not commit is discarded). When handle
 /// returns false the run stops: the pages prepared after it are discarded.
 /// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
 /// page is prepared in its turn.
-void RunPages(const std::vector<PageJob>& jobs, const TemplateProgram& program,
-              const MacroList& macros, int reserve, const BuildOptions& options,
-              const SharedInputs& inputs, const std::function<void(std::size_t)>& before,
-              const std::function<bool(std::size_t, PageOutcome&)>& handle);
+void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
+              int reserve, const BuildOptions& options, const SharedInputs& inputs,
+              const std::function<void(std::size_t)>& before,
+              const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle);
 
 }  // namespace kartownik
 

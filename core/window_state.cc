@@ -14,7 +14,9 @@ WindowState::WindowState(WindowOps& window)
     : m_strMacroFile(MacroFilePath()), m_strSettingsFile(SettingsFilePath()), window_(window) {}
 
 std::string MakeOutputName(const std::string& entry) {
-  return (entry.size() > 3 ? entry.substr(0, entry.size() - 3) : std::string()) + "html";
+  std::string name;
+  OutputNameInto(entry, name);
+  return name;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -146,5 +146,35 @@ TEST(MakeOutputNameTest, DropsThreeCharactersAndAddsHtml) {
   for (const auto& [entry, name] : cases) EXPECT_EQ(MakeOutputName(entry), name) << entry;
 }
 
+// The run's pages keep each path as what it does not share with the one
+// before; every path must come back whole, in any order of reading.
+TEST(PageJobsTest, GivesBackEveryPathAndItsPage) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i)
+    paths.push_back("/strony/" + std::to_string(i / 10) + "/p" + std::to_string(i) + ".tda");
+  paths.insert(paths.begin() + 5, paths[4]);  // the same path again
+  paths.insert(paths.begin() + 9, "/strony/0/p");  // a beginning of the one before
+  paths.insert(paths.begin() + 15, "");             // nothing at all
+  // Lengths above 127, and bytes above 127.
+  paths.insert(paths.begin() + 16, "/strony/\xb9\xea/" + std::string(300, 'x') + ".tda");
+  paths.insert(paths.begin() + 17, "/strony/\xb9\xea/" + std::string(200, 'x') + "y.tda");
+  paths.push_back("a.tda");  // nothing shared
+  PageJobs jobs;
+  jobs.Reserve(paths.size());
+  for (const std::string& path : paths) jobs.Add(path);
+  ASSERT_EQ(jobs.size(), paths.size());
+  PageJob job;
+  for (std::size_t k : {std::size_t{44}, std::size_t{0}, std::size_t{17}, std::size_t{16},
+                        std::size_t{31}, std::size_t{15}, std::size_t{9}}) {
+    jobs.Get(k, job);
+    EXPECT_EQ(job.data_path, paths[k]) << k;
+  }
+  for (std::size_t k = paths.size(); k-- > 0;) {
+    jobs.Get(k, job);
+    EXPECT_EQ(job.data_path, paths[k]) << k;
+    EXPECT_EQ(job.output_name, MakeOutputName(paths[k])) << k;
+  }
+}
+
 }  // namespace
 }  // namespace kartownik
