@@ -117,14 +117,20 @@ void RandomCases(int rounds, std::uint32_t seed) {
 TEST(MacroProgramTest, RandomCommandsOverSmallAlphabets) { RandomCases(20000, 1); }
 
 #if defined(KARTOWNIK_HAVE_HWY)
-// The same on Highway's target without vector instructions, the one a
-// processor gets when it has no vector unit Highway knows.
-TEST(MacroProgramTest, RandomCommandsWithoutVectorUnit) {
+// The same on every vector unit of this processor that the kernels are
+// built for, down to Highway's target without vector instructions (the one a
+// processor gets when it has no vector unit Highway knows).
+TEST(MacroProgramTest, RandomCommandsOnEveryTarget) {
   const std::string best = kernels::KernelTargetName();
-  hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR);
-  const std::string forced = kernels::KernelTargetName();
-  EXPECT_TRUE(forced == "EMU128" || forced == "SCALAR") << forced;
-  RandomCases(5000, 2);
+  bool scalar = false;
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    EXPECT_EQ(kernels::KernelTargetName(), std::string(hwy::TargetName(target)));
+    scalar = scalar || target == HWY_SCALAR || target == HWY_EMU128;
+    RandomCases(2000, 2);
+  }
+  EXPECT_TRUE(scalar) << "no target without vector instructions was tried";
   hwy::SetSupportedTargetsForTest(0);
   EXPECT_EQ(kernels::KernelTargetName(), best);
 }

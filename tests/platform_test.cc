@@ -87,10 +87,14 @@ void RandomLineEndsMatchTheByteLoops(int rounds) {
 TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) { RandomLineEndsMatchTheByteLoops(3000); }
 
 #if defined(KARTOWNIK_HAVE_HWY)
-// The same on Highway's target without vector instructions.
-TEST(TextStreamTest, LineEndsWithoutVectorUnitMatchTheByteLoops) {
-  hwy::SetSupportedTargetsForTest(HWY_EMU128 | HWY_SCALAR);
-  RandomLineEndsMatchTheByteLoops(1000);
+// The same on every vector unit of this processor that the loops are built
+// for, down to Highway's target without vector instructions.
+TEST(TextStreamTest, LineEndsOnEveryTargetMatchTheByteLoops) {
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    RandomLineEndsMatchTheByteLoops(1000);
+  }
   hwy::SetSupportedTargetsForTest(0);
 }
 #endif
