@@ -140,6 +140,52 @@ std::size_t FindCandidatesImpl(std::uint8_t* text, std::size_t from, std::size_t
   }
 }
 
+// Three loads a vector apart by one byte, compared and anded: a place is a
+// hit only where the whole run stands, so no place needs checking again.
+// Two vectors are tested together, since markup is full of single '<' and
+// most pairs of vectors hold no run at all.
+std::size_t FindTriplesImpl(const std::uint8_t* HWY_RESTRICT text, std::size_t from,
+                            std::size_t limit, std::uint8_t byte,
+                            std::size_t* HWY_RESTRICT out, std::size_t max_out,
+                            std::size_t& next) {
+  const hn::CappedTag<std::uint8_t, 64> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto c = hn::Set(d, byte);
+  auto run = [&](std::size_t at) {
+    return hn::And(hn::Eq(hn::LoadU(d, text + at), c),
+                   hn::And(hn::Eq(hn::LoadU(d, text + at + 1), c), hn::Eq(hn::LoadU(d, text + at + 2), c)));
+  };
+  std::size_t count = 0;
+  auto put = [&](std::size_t at, decltype(run(0)) hit) {
+    std::uint8_t bytes[8] = {};
+    hn::StoreMaskBits(d, hit, bytes);
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    while (bits != 0) {
+      out[count++] = at + static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+  };
+  std::size_t p = from;
+  for (; p + 2 * lanes <= limit && count + 2 * kCandidateSlack <= max_out; p += 2 * lanes) {
+    const auto a = run(p);
+    const auto b = run(p + lanes);
+    if (hn::AllFalse(d, hn::Or(a, b))) continue;
+    put(p, a);
+    put(p + lanes, b);
+  }
+  for (; p + lanes <= limit && count + kCandidateSlack <= max_out; p += lanes) {
+    const auto a = run(p);
+    if (hn::AllFalse(d, a)) continue;
+    put(p, a);
+  }
+  for (; p < limit && count + kCandidateSlack <= max_out; ++p) {
+    if (text[p] == byte && text[p + 1] == byte && text[p + 2] == byte) out[count++] = p;
+  }
+  next = p;
+  return count;
+}
+
 // Each byte gets the difference to its target added (the from bytes are
 // all different, so at most one difference applies): compares, ands and adds
 // spread over more execution ports than blends do. kCount is the number of
@@ -235,6 +281,29 @@ std::size_t PortableFindCandidates(std::uint8_t* text, std::size_t from, std::si
   return count;
 }
 
+// Looks at the third byte of each place first: where it is not the byte, no
+// run starts at that place or the two before it, so three places are passed
+// over at once, and markup's lone '<' are mostly stepped past.
+std::size_t PortableFindTriples(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                                std::uint8_t byte, std::size_t* out, std::size_t max_out,
+                                std::size_t& next) {
+  std::size_t count = 0;
+  std::size_t p = from;
+  while (p < limit && count + kCandidateSlack <= max_out) {
+    if (text[p + 2] != byte) {
+      p += 3;
+    } else if (text[p + 1] != byte) {
+      p += 2;
+    } else if (text[p] != byte) {
+      p += 1;
+    } else {
+      out[count++] = p++;
+    }
+  }
+  next = p < limit ? p : limit;
+  return count;
+}
+
 void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
                       const std::uint8_t* to, std::size_t count) {
   std::uint8_t table[256];
@@ -246,6 +315,7 @@ void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* 
 #if defined(KARTOWNIK_HAVE_HWY)
 HWY_EXPORT(FindCandidatesImpl);
 HWY_EXPORT(MapBytesImpl);
+HWY_EXPORT(FindTriplesImpl);
 HWY_EXPORT(TargetNameImpl);
 
 std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
@@ -260,6 +330,12 @@ void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
   HWY_DYNAMIC_DISPATCH(MapBytesImpl)(data, size, from, to, count);
 }
 
+std::size_t FindTriples(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                        std::uint8_t byte, std::size_t* out, std::size_t max_out,
+                        std::size_t& next) {
+  return HWY_DYNAMIC_DISPATCH(FindTriplesImpl)(text, from, limit, byte, out, max_out, next);
+}
+
 const char* KernelTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }
 #else
 std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
@@ -271,6 +347,12 @@ std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t lim
 void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
               const std::uint8_t* to, std::size_t count) {
   PortableMapBytes(data, size, from, to, count);
+}
+
+std::size_t FindTriples(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                        std::uint8_t byte, std::size_t* out, std::size_t max_out,
+                        std::size_t& next) {
+  return PortableFindTriples(text, from, limit, byte, out, max_out, next);
 }
 
 const char* KernelTargetName() { return "portable"; }

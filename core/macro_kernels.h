@@ -1,5 +1,6 @@
 // The vector loops under the compiled macro commands: finding the places where
-// a needle may begin, and mapping bytes through a table.
+// a needle may begin, and mapping bytes through a table; and the one under the
+// merge's data index: finding every run of three equal bytes ("<<<").
 //
 // With Highway (KARTOWNIK_HAVE_HWY) each loop is built for every vector unit
 // of the processor family and the best one the processor has is chosen when
@@ -56,13 +57,26 @@ void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
 /// The most bytes MapBytes maps; a larger map is done through a table.
 constexpr std::size_t kMaxMappedBytes = 32;
 
-/// The portable forms of the two loops, one byte at a time.
+/// Writes to out, in increasing order, every place p with from <= p < limit
+/// at which text[p], text[p + 1] and text[p + 2] all equal byte (overlapping
+/// places included: "<<<<" gives two), and stops early when fewer than
+/// kCandidateSlack slots of max_out are left. Returns the number written and
+/// sets next to the first place not yet looked at. The caller guarantees
+/// limit + 2 <= the text's size.
+std::size_t FindTriples(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                        std::uint8_t byte, std::size_t* out, std::size_t max_out,
+                        std::size_t& next);
+
+/// The portable forms of the loops, one byte at a time.
 std::size_t PortableFindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
                                    const FilterKey* keys, std::size_t key_count,
                                    const ByteMap& map, std::size_t* out, std::size_t max_out,
                                    std::size_t& next);
 void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
                       const std::uint8_t* to, std::size_t count);
+std::size_t PortableFindTriples(const std::uint8_t* text, std::size_t from, std::size_t limit,
+                                std::uint8_t byte, std::size_t* out, std::size_t max_out,
+                                std::size_t& next);
 
 /// The name of the vector unit the loops run on ("portable" without
 /// Highway).

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/byte_search.h"
+#include "core/macro_kernels.h"
 #include "core/number_rule.h"
 #include "platform/date.h"
 
@@ -74,14 +76,32 @@ TemplateProgram::TemplateProgram(std::string text) : text_(std::move(text)) {
 void DataIndex::Build(std::string_view text) {
   text_ = text;
   blocks_.clear();
+  // Every place a "<<<" stands, overlapping ones too, in one pass: the first
+  // "<<<" at or after any place is then looked up here, and neither the
+  // marker walk nor the block ends scan the text again.
+  marks_.clear();
+  if (text.size() >= kOpen.size()) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t limit = text.size() - (kOpen.size() - 1);
+    std::size_t found[4 * kernels::kCandidateSlack];
+    for (std::size_t from = 0; from < limit;) {
+      const std::size_t n = kernels::FindTriples(bytes, from, limit, '<', found, std::size(found), from);
+      marks_.insert(marks_.end(), found, found + n);
+    }
+  }
+  auto first_mark = [&](std::size_t from) {
+    const auto it = std::lower_bound(marks_.begin(), marks_.end(), from);
+    return it == marks_.end() ? npos : *it;
+  };
   // Walk the markers in the order the merge's scan meets them: after each
   // marker the scan goes on at the character that stopped its number.
   std::size_t pos = 0;
   std::uint32_t order = 0;
+  std::size_t next_mark = 0;  // index in marks_ of the first mark >= pos
   for (;;) {
-    const std::size_t marker = FindTriple(text, '<', pos);
-    if (marker == npos) break;
-    std::size_t p = marker + 3;
+    while (next_mark < marks_.size() && marks_[next_mark] < pos) ++next_mark;
+    if (next_mark == marks_.size()) break;
+    std::size_t p = marks_[next_mark] + 3;
     std::int32_t number = 0;
     const bool has_number = ReadRuleNumber(text, p, number);
     if (has_number) blocks_.push_back({number, order++, p, 0});
@@ -103,7 +123,7 @@ void DataIndex::Build(std::string_view text) {
       continue;
     }
     b.start = close + 3;
-    const std::size_t end = FindTriple(text, '<', b.start);
+    const std::size_t end = first_mark(b.start);
     b.end = end == npos ? text.size() : end;
   }
 }

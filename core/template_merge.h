@@ -78,6 +78,7 @@ class DataIndex {
   };
   std::string_view text_;
   std::vector<Block> blocks_;  ///< sorted by number, first occurrence only
+  std::vector<std::size_t> marks_;  ///< every place of a "<<<", in order
 };
 
 /// Appends the page of program and data to page. Reserve page beforehand.
