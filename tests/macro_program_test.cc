@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "core/macro_kernels.h"
@@ -163,6 +164,54 @@ TEST(MacroKernelsTest, VectorLoopsMatchThePortableOnes) {
   kernels::PortableMapBytes(reinterpret_cast<std::uint8_t*>(want.data()), want.size() - 3, from, to, 3);
   kernels::MapBytes(reinterpret_cast<std::uint8_t*>(got.data()), got.size() - 3, from, to, 3);
   EXPECT_EQ(got, want);
+}
+
+// Every run of three '<' in text longer than a few vectors, dense and sparse,
+// runs of any length across the vectors' edges, collected through a small out
+// so that the loops stop and resume, on every vector unit (down to the target
+// without vector instructions) and on the portable loop.
+void ExpectTriplesFound() {
+  std::mt19937 rng(5);
+  for (const unsigned lt_in_8 : {1u, 4u, 7u, 8u}) {
+    std::string text(3000, 'a');
+    for (char& c : text) c = rng() % 8 < lt_in_8 ? '<' : "a>"[rng() % 2];
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (const std::size_t start : {0, 1, 63, 64, 65}) {
+      for (const std::size_t limit : {text.size() - 2, text.size() - 40, std::size_t{66}}) {
+        std::vector<std::size_t> want;
+        for (std::size_t p = start; p < limit; ++p) {
+          if (text.compare(p, 3, "<<<") == 0) want.push_back(p);
+        }
+        for (const bool portable : {false, true}) {
+          std::vector<std::size_t> got;
+          std::size_t out[3 * kernels::kCandidateSlack];
+          for (std::size_t from = start; from < limit;) {
+            const std::size_t before = from;
+            const std::size_t n = portable ? kernels::PortableFindTriples(bytes, from, limit, '<', out, std::size(out), from)
+                                           : kernels::FindTriples(bytes, from, limit, '<', out, std::size(out), from);
+            got.insert(got.end(), out, out + n);
+            ASSERT_GT(from, before);
+            ASSERT_LE(from, limit);
+          }
+          EXPECT_EQ(got, want) << (portable ? "portable" : kernels::KernelTargetName()) << ", " << lt_in_8
+                               << "/8 '<', from " << start << " to " << limit;
+        }
+      }
+    }
+  }
+}
+
+TEST(MacroKernelsTest, FindTriplesFindsEveryRun) {
+#if defined(KARTOWNIK_HAVE_HWY)
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    ExpectTriplesFound();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+#else
+  ExpectTriplesFound();
+#endif
 }
 
 }  // namespace
