@@ -79,17 +79,28 @@ void DataIndex::Build(std::string_view text) {
   // Every place a "<<<" stands, overlapping ones too, in one pass: the first
   // "<<<" at or after any place is then looked up here, and neither the
   // marker walk nor the block ends scan the text again.
+  // A text thick with them (a data file of nothing but '<') would make the
+  // list several times its size: past one place in 32 bytes the list is
+  // dropped and the text is searched as it goes.
   marks_.clear();
+  bool listed = true;
   if (text.size() >= kOpen.size()) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t limit = text.size() - (kOpen.size() - 1);
+    const std::size_t most = text.size() / 32 + 4096;
     std::size_t found[4 * kernels::kCandidateSlack];
     for (std::size_t from = 0; from < limit;) {
       const std::size_t n = kernels::FindTriples(bytes, from, limit, '<', found, std::size(found), from);
+      if (marks_.size() + n > most) {
+        listed = false;
+        std::vector<std::size_t>().swap(marks_);
+        break;
+      }
       marks_.insert(marks_.end(), found, found + n);
     }
   }
   auto first_mark = [&](std::size_t from) {
+    if (!listed) return FindTriple(text, '<', from);
     const auto it = std::lower_bound(marks_.begin(), marks_.end(), from);
     return it == marks_.end() ? npos : *it;
   };
@@ -99,9 +110,15 @@ void DataIndex::Build(std::string_view text) {
   std::uint32_t order = 0;
   std::size_t next_mark = 0;  // index in marks_ of the first mark >= pos
   for (;;) {
-    while (next_mark < marks_.size() && marks_[next_mark] < pos) ++next_mark;
-    if (next_mark == marks_.size()) break;
-    std::size_t p = marks_[next_mark] + 3;
+    std::size_t marker;
+    if (listed) {
+      while (next_mark < marks_.size() && marks_[next_mark] < pos) ++next_mark;
+      marker = next_mark < marks_.size() ? marks_[next_mark] : npos;
+    } else {
+      marker = FindTriple(text, '<', pos);
+    }
+    if (marker == npos) break;
+    std::size_t p = marker + 3;
     std::int32_t number = 0;
     const bool has_number = ReadRuleNumber(text, p, number);
     if (has_number) blocks_.push_back({number, order++, p, 0});

@@ -245,6 +245,24 @@ TEST(BadInput, OddBytesInTheSettingsFile) {
   }
 }
 
+// A data file of nothing but '<' after its block: every place of it starts
+// a "<<<", and indexing them must not cost a multiple of the file.
+TEST(BadInput, DataFileOfTagOpenings) {
+  constexpr std::size_t kSize = 100u << 20;
+  Site site;
+  site.Put("site/t.twz", "opis\r\n<<<1>>>|\r\n");
+  {
+    std::string data = "<<<1>>>x" + std::string(kSize, '<');
+    site.Put("site/a.tda", data);
+  }  // the child's peak counts what this process holds when it starts it
+  const Result r = site.Cli({"build", "-q", "--template", "t.twz", "a.tda"});
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("x|\r\n", site.Get("site/a.html"));
+  EXPECT_LT(r.max_rss_kib, kMemoryFactor * static_cast<long>(kSize >> 10));
+  std::printf("%.1f s, %ld MB at most\n", r.seconds, r.max_rss_kib >> 10);
+}
+
 TEST(BadInput, ListOfHundredThousandMissingFiles) {
   constexpr int kCount = 100000;
   Site site;
