@@ -184,6 +184,17 @@ TextKind ClassifyText(std::string_view bytes) {
 // diacritic every few bytes, so there are few long ASCII runs to skip.
 namespace {
 
+// Makes room for need more bytes at w, a place in out; gives back where w
+// now is, out's text having perhaps moved.
+char* MakeRoom(std::string& out, char* w, std::size_t need) {
+  const std::size_t used = static_cast<std::size_t>(w - out.data());
+  if (out.size() - used < need) {
+    out.resize(used + need + out.size() / 2);
+    w = out.data() + used;
+  }
+  return w;
+}
+
 template <typename Form>
 void AppendByTable(std::string_view bytes, const std::array<Form, 256>& forms, std::string& out) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
@@ -191,14 +202,7 @@ void AppendByTable(std::string_view bytes, const std::array<Form, 256>& forms, s
   const std::size_t start = out.size();
   out.resize(start + bytes.size() + bytes.size() / 4 + 8 * kWidest);
   char* w = out.data() + start;
-  // Room for need more bytes at w.
-  auto room = [&](std::size_t need) {
-    const std::size_t used = static_cast<std::size_t>(w - out.data());
-    if (out.size() - used < need) {
-      out.resize(used + need + out.size() / 2);
-      w = out.data() + used;
-    }
-  };
+  auto room = [&](std::size_t need) { w = MakeRoom(out, w, need); };
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   for (; end - p >= 8; p += 8) {
@@ -332,14 +336,7 @@ void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
   const std::size_t start = out.size();
   out.resize(start + bytes.size() + bytes.size() / 4 + kTableRun * kWidest);
   char* w = out.data() + start;
-  // Room for need more bytes at w.
-  auto room = [&](std::size_t need) {
-    const std::size_t used = static_cast<std::size_t>(w - out.data());
-    if (out.size() - used < need) {
-      out.resize(used + need + out.size() / 2);
-      w = out.data() + used;
-    }
-  };
+  auto room = [&](std::size_t need) { w = MakeRoom(out, w, need); };
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {

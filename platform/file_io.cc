@@ -51,11 +51,6 @@ std::mutex g_durable_mutex;
 std::map<unsigned long long, DeviceSyncs> g_devices;
 unsigned long long g_closed = 0;  // files closed so far, in order
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSlashes);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Counts the calling thread in g_busy for its lifetime; once an interrupt
 // is being handled it does not return.
 class BusyWithTemps {
@@ -107,6 +102,11 @@ void NoteChangedFolder(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kSlashes);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
   if (this != &other) {

@@ -41,6 +41,8 @@ enum class Exchange {
 bool ExchangeMayPay(const std::string& dir);
 /// Swaps the files from and to in one step, where the system can.
 Exchange ExchangeFiles(const std::string& from, const std::string& to);
+/// The folder part of path, with its trailing separator; "" for a bare name.
+std::string FolderOf(const std::string& path);
 /// Removes a file, quietly.
 void RemoveFile(const std::string& path);
 /// Puts the entries of a folder ("" is the current one) on the device; false

@@ -328,9 +328,8 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   bool exists;
   mode_t mode;
   if (!InspectTarget(path, false, path_, exists, mode)) return false;
-  const std::size_t slash = path_.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  const std::string dir = FolderOf(path_);
+  const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
   exchange_ = exists && !sync && ExchangeOnceAsked(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -353,9 +352,8 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
 }
 
 FolderLock::FolderLock(const std::string& file_path) {
-  const std::size_t slash = file_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : file_path.substr(0, slash + 1);
-  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string dir = FolderOf(file_path);
+  fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {

@@ -88,11 +88,6 @@ std::wstring WidePath(const std::string& path) {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // What opening target for writing would refuse: a folder, a read-only file,
 // a missing folder, a path that runs through a file.
 bool ProbeTarget(const std::string& target) {
