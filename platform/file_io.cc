@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/file_primitives.h"
 #include "platform/text_stream.h"
@@ -96,6 +98,82 @@ bool RenameTemp(const std::string& from, const std::string& to, bool exchange) {
   return RenameOver(from, to);
 }
 
+// Replaced files whose last name went at a commit, still held open: closing
+// the last descriptor frees the file (its data, on ext4 a journal
+// transaction, on a memory file system every page of it), which costs about
+// as much as the rename. One thread closes them in batches, so that the
+// thread committing pages in order only hands them over; when too much waits
+// (that thread is behind) the committer closes its own. How many are held
+// at a time is bounded where they are opened (HoldReplaced).
+class OldFiles {
+ public:
+  void Add(int fd, std::uint64_t size) {
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (bytes_ > kMostBytes) {
+        wake = true;
+      } else {
+        if (!started_) {
+          std::thread([this] { Close(); }).detach();
+          started_ = true;
+        }
+        fds_.push_back(fd);
+        bytes_ += size;
+        fd = -1;
+        wake = fds_.size() == kBatch;
+      }
+    }
+    if (fd >= 0) CloseReplaced(fd);
+    if (wake) work_.notify_one();
+  }
+
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!started_) return;
+    finishing_ = true;
+    work_.notify_one();
+    done_.wait(lock, [this] { return fds_.empty() && !closing_; });
+    finishing_ = false;
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 16;
+  static constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
+
+  [[noreturn]] void Close() {
+    std::vector<int> batch;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return fds_.size() >= kBatch || (finishing_ && !fds_.empty()); });
+      batch.swap(fds_);
+      bytes_ = 0;
+      closing_ = true;
+      lock.unlock();
+      for (int fd : batch) CloseReplaced(fd);
+      batch.clear();
+      lock.lock();
+      closing_ = false;
+      if (fds_.empty()) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::vector<int> fds_;
+  std::uint64_t bytes_ = 0;
+  bool started_ = false;
+  bool finishing_ = false;
+  bool closing_ = false;
+};
+
+// Never destroyed: its thread may still wait when the process ends.
+OldFiles& TheOldFiles() {
+  static OldFiles* files = new OldFiles;
+  return *files;
+}
+
 void NoteChangedFolder(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_folders_mutex);
   g_changed_folders.insert(FolderOf(path));
@@ -112,6 +190,9 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
   if (this != &other) {
     Discard();
     fd_ = other.fd_;
+    old_fd_ = other.old_fd_;
+    old_size_ = other.old_size_;
+    other.old_fd_ = -1;
     failed_ = other.failed_;
     sync_ = other.sync_;
     exchange_ = other.exchange_;
@@ -161,6 +242,7 @@ bool AtomicFile::Close() {
       }
     }
     if (!CloseFile(fd)) failed_ = true;
+    std::string().swap(buffer_);  // the file may wait long for its commit
     if (!failed_ && sync_ && device_ != 0) {
       std::lock_guard<std::mutex> lock(g_durable_mutex);
       close_order_ = ++g_closed;
@@ -223,12 +305,24 @@ bool AtomicFile::Commit() {
   if (!ok) RemoveFile(temp_path_);
   UnregisterTemp(temp_path_);
   temp_path_.clear();
+  if (old_fd_ >= 0) {
+    if (ok) {
+      TheOldFiles().Add(old_fd_, old_size_);
+    } else {
+      CloseReplaced(old_fd_);
+    }
+    old_fd_ = -1;
+  }
   if (ok && sync_) NoteChangedFolder(path_);
   return ok;
 }
 
 void AtomicFile::Discard() {
   Settle();
+  if (old_fd_ >= 0) {
+    CloseReplaced(old_fd_);
+    old_fd_ = -1;
+  }
   if (fd_ >= 0) {
     CloseFile(fd_);
     fd_ = -1;
@@ -311,6 +405,8 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
   pid = std::stoul(name.substr(pos, pid_end - pos));
   return true;
 }
+
+void FinishReleasingOldFiles() { TheOldFiles().Finish(); }
 
 bool SyncChangedFolders(std::string* failed) {
   std::set<std::string> folders;

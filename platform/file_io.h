@@ -4,6 +4,7 @@
 #ifndef KARTOWNIK_PLATFORM_FILE_IO_H_
 #define KARTOWNIK_PLATFORM_FILE_IO_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// under the temporary name: some file systems (ext4) force a file's data out
 /// when it is renamed over another, which a scratch build need not wait for.
 /// Readers and a killed process still see the old file or the new one.
+///
+/// A replaced file that has no other name is held open from Open(), so that
+/// at Commit() only its name goes; the file itself (its data, on some file
+/// systems a transaction) is freed on another thread, not on the one that
+/// commits pages in order (see FinishReleasingOldFiles).
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -68,6 +74,8 @@ class AtomicFile {
   void Settle();
 
   int fd_ = -1;
+  int old_fd_ = -1;  ///< the file being replaced, when its last name goes at Commit
+  std::uint64_t old_size_ = 0;
   bool failed_ = false;
   bool sync_ = true;
   bool exchange_ = false;              ///< Commit exchanges with the target
@@ -93,6 +101,10 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 /// failed (all are still tried); failed, when given, is then the first of
 /// them ("." for the current folder).
 bool SyncChangedFolders(std::string* failed = nullptr);
+
+/// Waits until the files that commits replaced are freed (they are freed
+/// on another thread as they come); for the end of a run.
+void FinishReleasingOldFiles();
 
 /// From now on a signal that ends the process (SIGINT, SIGTERM, SIGHUP,
 /// SIGQUIT, SIGUSR1 and the like; on Windows Ctrl-C, Ctrl-Break, closing the

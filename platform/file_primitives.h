@@ -4,6 +4,7 @@
 #define KARTOWNIK_PLATFORM_FILE_PRIMITIVES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,13 @@ bool SyncClosedFile(const std::string& path);
 bool SyncFileSystem(const std::string& dir);
 /// Closes fd; false when the close reports a failure.
 bool CloseFile(int fd);
+/// Holds the file that replacing target replaces, when target is its only
+/// name, so that the rename only takes the name and the file is freed when
+/// the descriptor is closed (CloseReplaced); size gets its size. -1 where
+/// the system cannot, the file has other names, or too many are held.
+int HoldReplaced(const std::string& target, std::uint64_t& size);
+/// Closes a descriptor of HoldReplaced.
+void CloseReplaced(int fd);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);
 /// What ExchangeFiles did.

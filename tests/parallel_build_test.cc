@@ -95,6 +95,45 @@ TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
   EXPECT_TRUE(one.report.stopped);
 }
 
+// Pages that replace existing ones, with a stop in the middle and without:
+// every replaced page is let go, so that a long run does not run out of
+// descriptors, and the pages are those of the sequential run.
+TEST_F(ParallelBuildTest, ReplacedPagesLeaveNoDescriptorOpen) {
+  if (!std::filesystem::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
+  auto open_descriptors = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  for (int blocked : {-1, 50}) {
+    const std::string sub = blocked < 0 ? "all" : "stops";
+    const std::vector<std::string> entries = MakeSite(sub, 150, blocked);
+    RecordingWindow w;
+    WindowState run(w);
+    run.m_strMacroFile = core.m_strMacroFile;
+    run.m_strTemplatePath = dir.File("page.twz");
+    w.checks[IDC_OPT_NBSP] = true;
+    w.Add(entries);
+    run.OnConvert();  // the pages now exist
+    const std::map<std::string, std::string> first = Disk();
+    for (int jobs : {8, 1}) {
+      const std::size_t before = open_descriptors();
+      RecordingWindow again;
+      WindowState rerun(again);
+      rerun.m_strMacroFile = core.m_strMacroFile;
+      rerun.m_strTemplatePath = dir.File("page.twz");
+      rerun.m_build.jobs = jobs;
+      again.checks[IDC_OPT_NBSP] = true;
+      again.Add(entries);
+      rerun.OnConvert();
+      EXPECT_EQ(open_descriptors(), before) << sub << ", jobs " << jobs;
+      EXPECT_EQ(Disk(), first) << sub << ", jobs " << jobs;
+      EXPECT_EQ(rerun.LastRun().stopped, blocked >= 0);
+    }
+    std::filesystem::remove_all(dir.File(sub));
+  }
+}
+
 // An earlier entry's page is a later entry's data file: the later page is
 // built from the page as the earlier entry wrote it, however the path is
 // spelled, as in the sequential run.

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #ifdef __linux__
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -256,6 +258,54 @@ void RemoveStaleTemps(const std::string& dir) {
   ::closedir(folder);
 }
 
+namespace {
+
+// Replaced files held open at a time (pages under way, and those waiting to
+// be freed): well under the process's limit of open files, which the data
+// files and temporary files of the threads need too.
+std::atomic<int> g_held{0};
+
+int MostHeld() {
+  static const int most = [] {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
+    return static_cast<int>(std::min<rlim_t>(512, limit.rlim_cur / 4));
+  }();
+  return most;
+}
+
+}  // namespace
+
+int HoldReplaced(const std::string& target, std::uint64_t& size) {
+#ifdef O_PATH
+  if (g_held.fetch_add(1) >= MostHeld()) {
+    g_held.fetch_sub(1);
+    return -1;
+  }
+  // O_PATH: the file is not opened for reading (no access time, no side
+  // effect of opening), only held.
+  const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+      size = static_cast<std::uint64_t>(st.st_size);
+      return fd;
+    }
+    ::close(fd);
+  }
+  g_held.fetch_sub(1);
+#else
+  (void)target;
+  (void)size;
+#endif
+  return -1;
+}
+
+void CloseReplaced(int fd) {
+  ::close(fd);
+  g_held.fetch_sub(1);
+}
+
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -332,6 +382,7 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
   exchange_ = exists && !sync && ExchangeOnceAsked(dir);
+  if (exists) old_fd_ = HoldReplaced(path_, old_size_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     fd_ = CreateTemp(temp_path_, [&] {

@@ -174,6 +174,11 @@ bool SyncFileSystem(const std::string&) { return false; }
 
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 
+// A file replaced by MoveFileExW is freed at once; nothing is held.
+int HoldReplaced(const std::string&, std::uint64_t&) { return -1; }
+
+void CloseReplaced(int fd) { ::_close(fd); }
+
 // NTFS journals its folder entries; a folder cannot be flushed as a file is.
 bool SyncFolder(const std::string&) { return true; }
 
