@@ -1,6 +1,7 @@
 #include "core/page_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -197,8 +199,11 @@ void PageJobs::Get(std::size_t k, PageJob& job) const {
 
 namespace {
 
-// Pages prepared ahead of the one being committed, per thread.
-constexpr std::size_t kAheadPerThread = 4;
+// Pages prepared ahead of the one being committed, per thread: enough that
+// the threads creating temporary files are a folder or two ahead of the
+// loop renaming them (both take the folder's lock), and are woken seldom.
+// A waiting page holds a closed temporary file, not its text.
+constexpr std::size_t kAheadPerThread = 16;
 // A data file larger than this is left to the commit loop, so that the
 // threads do not multiply the memory of huge pages.
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
@@ -215,7 +220,7 @@ class PagesAhead {
              std::size_t threads)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
         inputs_(inputs), window_(threads * kAheadPerThread), slots_(window_) {
-    FindDependencies();
+    FindDependencies(threads);
     workers_.reserve(threads);
     for (std::size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
   }
@@ -276,31 +281,64 @@ class PagesAhead {
     PageOutcome outcome;
   };
 
+  // Runs each(k, job) for every job, on threads threads (the calling one
+  // among them), each taking blocks of jobs in turn. Looking at every page
+  // and data file is a system call or two per job, which one thread would
+  // make while the others wait.
+  template <typename Each>
+  void ForEveryJob(std::size_t threads, const Each& each) const {
+    constexpr std::size_t kBlock = 256;
+    const std::size_t n = jobs_.size();
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+      PageJob job;
+      for (;;) {
+        const std::size_t from = next.fetch_add(kBlock);
+        if (from >= n) return;
+        for (std::size_t k = from; k < std::min(n, from + kBlock); ++k) {
+          jobs_.Get(k, job);
+          each(k, job);
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min(threads, (n + kBlock - 1) / kBlock);
+    for (std::size_t t = 1; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(run);
+      } catch (const std::system_error&) {
+        break;  // fewer threads: the others take more blocks
+      }
+    }
+    run();
+    for (std::thread& t : helpers) t.join();
+  }
+
   // depends_on_[k]: the last earlier job whose page is job k's data file (or,
   // in a changed-only run, also job k's page), plus one; 0 for none; SIZE_MAX
   // for a huge data file. A run that writes nothing depends on nothing.
-  void FindDependencies() {
+  void FindDependencies(std::size_t threads) {
     const std::size_t n = jobs_.size();
     depends_on_.assign(n, 0);
-    PageJob job;
     if (options_.dry_run) {
-      for (std::size_t k = 0; k < n; ++k) {
+      ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
         FileId id;
         std::uint64_t size = 0;
-        jobs_.Get(k, job);
         if (IdentifyFile(job.data_path, id, &size) && size > kLargestAhead) {
           depends_on_[k] = SIZE_MAX;
         }
-      }
+      });
       return;
     }
-    std::vector<std::pair<FileId, std::size_t>> pages;  // existing pages, by job
-    pages.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      FileId id;
-      jobs_.Get(k, job);
-      if (IdentifyFile(job.output_name, id)) pages.emplace_back(id, k);
-    }
+    // Existing pages, by job; a job whose page is missing keeps SIZE_MAX and
+    // is dropped.
+    std::vector<std::pair<FileId, std::size_t>> pages(n, {FileId{}, SIZE_MAX});
+    ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
+      if (IdentifyFile(job.output_name, pages[k].first)) pages[k].second = k;
+    });
+    pages.erase(std::remove_if(pages.begin(), pages.end(),
+                               [](const auto& page) { return page.second == SIZE_MAX; }),
+                pages.end());
     auto by_id = [](const std::pair<FileId, std::size_t>& a, const std::pair<FileId, std::size_t>& b) {
       return a.first.device != b.first.device ? a.first.device < b.first.device
                                               : a.first.file != b.first.file ? a.first.file < b.first.file
@@ -314,21 +352,21 @@ class PagesAhead {
       --it;
       return it->first == id ? it->second + 1 : 0;
     };
-    for (std::size_t k = 0; k < n; ++k) {
+    ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
       FileId id;
       std::uint64_t size = 0;
-      jobs_.Get(k, job);
       if (IdentifyFile(job.data_path, id, &size)) {
         depends_on_[k] = size > kLargestAhead ? SIZE_MAX : last_page_before(id, k);
       }
       if (options_.changed_only && IdentifyFile(job.output_name, id)) {
         depends_on_[k] = std::max(depends_on_[k], last_page_before(id, k));
       }
-    }
+    });
     if (!options_.changed_only) return;
     // A page that does not exist yet has no identity; an earlier job that
     // creates it still decides whether this one is up to date.
     std::unordered_map<std::string, std::size_t> last_by_name;
+    PageJob job;
     for (std::size_t k = 0; k < n; ++k) {
       std::error_code ec;
       jobs_.Get(k, job);
@@ -455,6 +493,7 @@ void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroL
   }
   // Pages prepared after a stop are discarded with their slots.
   if (ahead != nullptr) ahead->Stop();
+  FinishReleasingOldFiles();
 }
 
 }  // namespace kartownik
