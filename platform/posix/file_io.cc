@@ -235,7 +235,12 @@ bool SyncFolder(const std::string& dir) {
   return ok;
 }
 
-unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+// Asked once: every temporary file's name holds it, and the program does not
+// fork.
+unsigned long ProcessId() {
+  static const unsigned long pid = static_cast<unsigned long>(::getpid());
+  return pid;
+}
 
 void RemoveStaleTemps(const std::string& dir) {
   DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -276,24 +281,33 @@ int MostHeld() {
 
 }  // namespace
 
-int HoldReplaced(const std::string& target, std::uint64_t& size) {
-#ifdef O_PATH
-  if (g_held.fetch_add(1) >= MostHeld()) {
-    g_held.fetch_sub(1);
-    return -1;
-  }
-  // O_PATH: the file is not opened for reading (no access time, no side
-  // effect of opening), only held.
-  const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+namespace {
+
+// Keeps fd, a descriptor of the regular file st, as HoldReplaced does, or
+// closes it: -1 then.
+int KeepHeld(int fd, const struct stat& st, std::uint64_t& size) {
+  if (st.st_nlink == 1) {
+    if (g_held.fetch_add(1) < MostHeld()) {
       size = static_cast<std::uint64_t>(st.st_size);
       return fd;
     }
-    ::close(fd);
+    g_held.fetch_sub(1);
   }
-  g_held.fetch_sub(1);
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+int HoldReplaced(const std::string& target, std::uint64_t& size) {
+#ifdef O_PATH
+  // O_PATH: the file is not opened for reading (no access time, no side
+  // effect of opening), only held.
+  const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return KeepHeld(fd, st, size);
+  ::close(fd);
 #else
   (void)target;
   (void)size;
@@ -370,6 +384,51 @@ bool FileModTime(const std::string& path, long long& nanoseconds) {
   return true;
 }
 
+namespace {
+
+// What Open needs of the target, in the fewest calls for the usual page (a
+// regular file, or none yet): the name opened as a path only, examined and
+// asked for write access through that descriptor, which is then kept as
+// HoldReplaced keeps it (held; -1 when not). A symbolic link, or a system
+// without these calls, is looked at by InspectTarget.
+bool LookAtTarget(const std::string& path, std::string& target, bool& exists, mode_t& mode,
+                  int& held, std::uint64_t& size) {
+  held = -1;
+#if defined(O_PATH) && defined(AT_EMPTY_PATH)
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    target = path;
+    exists = false;
+    mode = 0666;
+    return true;
+  }
+  if (fd >= 0) {
+    struct stat st;
+    const bool examined = ::fstat(fd, &st) == 0;
+    if (examined && S_ISREG(st.st_mode)) {
+      if (::faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
+        target = path;
+        exists = true;
+        mode = st.st_mode & 07777;
+        held = KeepHeld(fd, st, size);
+        return true;
+      }
+      const bool unanswered = errno == EINVAL || errno == ENOSYS;  // an older kernel
+      ::close(fd);
+      if (!unanswered) return false;
+    } else {
+      ::close(fd);
+      if (examined && !S_ISLNK(st.st_mode)) return false;  // a folder, a device
+    }
+  }
+#endif
+  if (!InspectTarget(path, false, target, exists, mode)) return false;
+  if (exists) held = HoldReplaced(target, size);
+  return true;
+}
+
+}  // namespace
+
 bool AtomicFile::Open(const std::string& path, bool sync) {
   Discard();
   failed_ = false;
@@ -377,12 +436,11 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   if (NamesNoFile(path)) return false;
   bool exists;
   mode_t mode;
-  if (!InspectTarget(path, false, path_, exists, mode)) return false;
+  if (!LookAtTarget(path, path_, exists, mode, old_fd_, old_size_)) return false;
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
   exchange_ = exists && !sync && ExchangeOnceAsked(dir);
-  if (exists) old_fd_ = HoldReplaced(path_, old_size_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     fd_ = CreateTemp(temp_path_, [&] {
@@ -399,6 +457,7 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
     if (errno != EEXIST) break;
   }
   temp_path_.clear();
+  Discard();  // lets go of the target
   return false;
 }
 
