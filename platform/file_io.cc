@@ -1,12 +1,14 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -78,16 +80,18 @@ BusyWithTemps::BusyWithTemps() {
   }
 }
 
-// Puts a temporary file in place of its target: by exchange and then
-// removing the old file (now under the temporary name) when asked and the
-// system allows, by a rename over the target otherwise. The interrupt
-// handler waits for both steps, so it never sees the old file there.
-bool RenameTemp(const std::string& from, const std::string& to, bool exchange) {
+// Puts a temporary file in place of its target: by exchange when asked and
+// the system allows (the old file is then under the temporary name, still
+// noted as a temporary file, for the caller to remove; old_left says so), by
+// a rename over the target otherwise. The interrupt handler waits for the
+// step, and afterwards removes the temporary name with whatever it holds.
+bool RenameTemp(const std::string& from, const std::string& to, bool exchange, bool& old_left) {
   BusyWithTemps renaming;
+  old_left = false;
   if (exchange) {
     switch (ExchangeFiles(from, to)) {
       case Exchange::kDone:
-        RemoveFile(from);
+        old_left = true;
         return true;
       case Exchange::kFailed:
         return false;
@@ -98,74 +102,116 @@ bool RenameTemp(const std::string& from, const std::string& to, bool exchange) {
   return RenameOver(from, to);
 }
 
-// Replaced files whose last name went at a commit, still held open: closing
-// the last descriptor frees the file (its data, on ext4 a journal
-// transaction, on a memory file system every page of it), which costs about
-// as much as the rename. One thread closes them in batches, so that the
-// thread committing pages in order only hands them over; when too much waits
-// (that thread is behind) the committer closes its own. How many are held
-// at a time is bounded where they are opened (HoldReplaced).
+// Replaced files whose last name went at a commit, or is going: the old
+// file, still held open, and, after an exchange, the temporary name it now
+// has. Removing that name takes the folder's lock, which the threads
+// creating temporary files there want too; closing the last descriptor
+// frees the file (its data, on ext4 a journal transaction and, on a file
+// system mounted with discard, a discard the device must finish; on a
+// memory file system every page of it), which costs about as much as the
+// rename or more. Threads of their own do both in batches, so that the
+// thread committing pages in order only hands them over: one thread, and
+// more (up to a few) while batches wait for all of them. When too much
+// waits the committer lets go of its own. How many files are held at a time
+// is bounded where they are opened (HoldReplaced).
 class OldFiles {
  public:
-  void Add(int fd, std::uint64_t size) {
-    bool wake;
+  struct File {
+    int fd = -1;           ///< the old file held, or -1
+    std::uint64_t size = 0;
+    std::string name;      ///< the temporary name that holds it, or ""
+  };
+
+  void Add(File file) {
+    bool wake = false;
+    bool start = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (bytes_ > kMostBytes) {
-        wake = true;
-      } else {
-        if (!started_) {
-          std::thread([this] { Close(); }).detach();
-          started_ = true;
+      if (bytes_ <= kMostBytes) {
+        bytes_ += file.size;
+        files_.push_back(std::move(file));
+        file = File();
+        if (files_.size() >= kBatch) {
+          wake = true;
+          start = threads_ < kMostThreads && idle_ == 0 &&
+                  (threads_ == 0 || files_.size() >= 2 * kBatch);
+          if (start) ++threads_;
         }
-        fds_.push_back(fd);
-        bytes_ += size;
-        fd = -1;
-        wake = fds_.size() == kBatch;
       }
     }
-    if (fd >= 0) CloseReplaced(fd);
+    if (start) {
+      try {
+        std::thread([this] { Work(); }).detach();
+      } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --threads_;  // those there are take the batches, or Finish does
+      }
+    }
+    LetGo(file);
     if (wake) work_.notify_one();
   }
 
   void Finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!started_) return;
+    if (threads_ == 0) {
+      std::vector<File> files;
+      files.swap(files_);
+      bytes_ = 0;
+      lock.unlock();
+      for (const File& file : files) LetGo(file);
+      return;
+    }
     finishing_ = true;
-    work_.notify_one();
-    done_.wait(lock, [this] { return fds_.empty() && !closing_; });
+    work_.notify_all();
+    done_.wait(lock, [this] { return files_.empty() && busy_ == 0; });
     finishing_ = false;
   }
 
  private:
   static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kMostThreads = 4;
   static constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
 
-  [[noreturn]] void Close() {
-    std::vector<int> batch;
+  static void LetGo(const File& file) {
+    if (!file.name.empty()) {
+      RemoveFile(file.name);
+      UnregisterTemp(file.name);
+    }
+    if (file.fd >= 0) CloseReplaced(file.fd);
+  }
+
+  [[noreturn]] void Work() {
+    std::vector<File> batch;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return fds_.size() >= kBatch || (finishing_ && !fds_.empty()); });
-      batch.swap(fds_);
-      bytes_ = 0;
-      closing_ = true;
+      ++idle_;
+      work_.wait(lock, [this] { return files_.size() >= kBatch || (finishing_ && !files_.empty()); });
+      --idle_;
+      const std::size_t take = std::min(files_.size(), kBatch);
+      for (std::size_t i = files_.size() - take; i < files_.size(); ++i) {
+        bytes_ -= files_[i].size;
+        batch.push_back(std::move(files_[i]));
+      }
+      files_.resize(files_.size() - take);
+      ++busy_;
       lock.unlock();
-      for (int fd : batch) CloseReplaced(fd);
+      for (const File& file : batch) LetGo(file);
       batch.clear();
       lock.lock();
-      closing_ = false;
-      if (fds_.empty()) done_.notify_all();
+      --busy_;
+      if (files_.empty() && busy_ == 0) done_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable done_;
-  std::vector<int> fds_;
+  std::vector<File> files_;
   std::uint64_t bytes_ = 0;
-  bool started_ = false;
+  std::size_t threads_ = 0;
+  std::size_t idle_ = 0;
+  std::size_t busy_ = 0;
   bool finishing_ = false;
-  bool closing_ = false;
 };
 
 // Never destroyed: its thread may still wait when the process ends.
@@ -301,16 +347,23 @@ bool AtomicFile::Commit() {
     Discard();
     return false;
   }
-  const bool ok = RenameTemp(temp_path_, path_, exchange_);
-  if (!ok) RemoveFile(temp_path_);
-  UnregisterTemp(temp_path_);
-  temp_path_.clear();
+  bool old_left = false;
+  const bool ok = RenameTemp(temp_path_, path_, exchange_, old_left);
+  if (ok && (old_left || old_fd_ >= 0)) {
+    OldFiles::File old;
+    old.fd = old_fd_;
+    old.size = old_size_;
+    if (old_left) old.name.swap(temp_path_);  // the old file's name now; still noted
+    old_fd_ = -1;
+    TheOldFiles().Add(std::move(old));
+  }
+  if (!temp_path_.empty()) {
+    if (!ok) RemoveFile(temp_path_);
+    UnregisterTemp(temp_path_);
+    temp_path_.clear();
+  }
   if (old_fd_ >= 0) {
-    if (ok) {
-      TheOldFiles().Add(old_fd_, old_size_);
-    } else {
-      CloseReplaced(old_fd_);
-    }
+    CloseReplaced(old_fd_);
     old_fd_ = -1;
   }
   if (ok && sync_) NoteChangedFolder(path_);

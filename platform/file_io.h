@@ -27,15 +27,17 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// instead of one per file).
 ///
 /// Not synced, an existing target on a disk is swapped with the temporary
-/// file in one step where the system can, and the old file is then removed
-/// under the temporary name: some file systems (ext4) force a file's data out
-/// when it is renamed over another, which a scratch build need not wait for.
-/// Readers and a killed process still see the old file or the new one.
+/// file in one step where the system can, and the old file, now under the
+/// temporary name, is removed afterwards: some file systems (ext4) force a
+/// file's data out when it is renamed over another, which a scratch build
+/// need not wait for. Readers and a killed process still see the old file or
+/// the new one; an interrupt removes the temporary name with the old file.
 ///
 /// A replaced file that has no other name is held open from Open(), so that
-/// at Commit() only its name goes; the file itself (its data, on some file
-/// systems a transaction) is freed on another thread, not on the one that
-/// commits pages in order (see FinishReleasingOldFiles).
+/// at Commit() only its name goes. The file itself is freed (its data, on
+/// some file systems a transaction or a discard of the device), and the
+/// temporary name of a swap removed, on other threads, not on the one that
+/// commits pages in order; FinishReleasingOldFiles waits for them.
 class AtomicFile {
  public:
   AtomicFile() = default;

@@ -213,6 +213,7 @@ TEST(AtomicFileTest, ReplacementActsAsARenameWithOrWithoutSync) {
     ASSERT_TRUE(f.Open(page, sync));
     ASSERT_TRUE(f.WriteText("new\n"));
     ASSERT_TRUE(f.Commit());
+    FinishReleasingOldFiles();  // as a run does at its end
     EXPECT_EQ(ScopedTempDir::Read(page), "new\r\n");
     EXPECT_EQ(ScopedTempDir::Read(dir.File("link.html")), "old");
     struct stat st;
