@@ -136,6 +136,10 @@ MacroProgram::MacroProgram(const MacroList& macros) {
     s.texts.push_back(t);
     s.end = i + 1;
     s.longest = std::max(s.longest, c.m_strSearch.size());
+    if (c.m_strReplacement.size() > c.m_strSearch.size()) {
+      s.most_growth = std::max(s.most_growth, c.m_strReplacement.size() - c.m_strSearch.size());
+    }
+    s.max_offset = std::max(s.max_offset, key.last_offset);
     bool new_key = true;
     for (std::size_t k = 0; k < s.key_count; ++k) new_key = new_key && !SameKey(s.keys[k], key);
     if (new_key) s.keys[s.key_count++] = key;
@@ -251,17 +255,20 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   map.to = stage.to.data();
   map.count = stage.from.size();
   const char* chars = page.data();
+  const char* padded = stage.padded.data();
+  const Stage::Texts* texts = stage.texts.data();
   const MacroCommand* first = commands_.data() + stage.begin;
-  std::size_t max_offset = 0;
-  for (std::size_t k = 0; k < stage.key_count; ++k) {
-    max_offset = std::max(max_offset, stage.keys[k].last_offset);
-  }
+  const std::uint64_t single_bytes = stage.single_bytes;
+  const std::size_t max_offset = stage.max_offset;
   // The filter looks at the places whose every key fits in the page; the
   // last few places are tried one by one.
   std::size_t limit = size > max_offset ? size - max_offset : 0;
 
-  // The new page is written to out through w; it keeps 64 bytes of room
-  // past what is written, for the block copies.
+  // The new page is written to out through w. Before a batch of candidates
+  // is looked at, out is made to hold the rest of the page grown by the most
+  // any command grows it for every candidate and one more (the occurrence
+  // left from the batch before), with 160 bytes to spare for the block
+  // copies: an occurrence on its own is then written without a check.
   std::string& out = scratch;
   char* w = nullptr;
   char* room_end = nullptr;
@@ -269,24 +276,35 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   std::size_t run_start = 0, run_end = 0, run_count = 0;
   std::size_t run_text = 0;  // the command of a run of one occurrence
   std::uint64_t run_commands = 0;  // the commands with occurrences in the run
-  std::string piece, spare;
+  std::size_t batch_room = 0;  // what out must hold past w for the batch
 
   auto reserve = [&](std::size_t n) {
     if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 160) return;
     const std::size_t used = w == nullptr ? 0 : static_cast<std::size_t>(w - out.data());
     const std::size_t want = used + n + 160;
-    out.resize(w == nullptr ? std::max(want, size + size / 8 + 256) : std::max(want, 2 * used));
+    out.resize(w == nullptr ? want : std::max(want, 2 * used));
     w = out.data() + used;
     room_end = out.data() + out.size();
   };
-  auto flush = [&] {
+  // A run of overlapping occurrences, rewritten by the plain passes.
+  auto flush_run = [&] {
+    std::string piece(chars + run_start, run_end - run_start);
+    std::string spare;
+    PlainPasses(first, run_commands, piece, spare);
     const std::size_t gap = run_start - copied;
+    reserve(gap + piece.size() + batch_room);
+    CopyGap(w, chars + copied, gap, copied + 128 <= size);
+    w += gap;
+    std::memcpy(w, piece.data(), piece.size());
+    w += piece.size();
+  };
+  auto flush = [&] {
     if (run_count == 1) {
-      const Stage::Texts& t = stage.texts[run_text];
-      reserve(gap + t.replacement_size);
+      const std::size_t gap = run_start - copied;
+      const Stage::Texts& t = texts[run_text];
       CopyGap(w, chars + copied, gap, copied + 128 <= size);
       w += gap;
-      const char* r = stage.padded.data() + t.replacement_at;
+      const char* r = padded + t.replacement_at;
       if (t.replacement_size <= 32) {
         std::memcpy(w, r, 32);
       } else {
@@ -294,28 +312,21 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       }
       w += t.replacement_size;
     } else {
-      piece.assign(chars + run_start, run_end - run_start);
-      PlainPasses(first, run_commands, piece, spare);
-      reserve(gap + piece.size());
-      CopyGap(w, chars + copied, gap, copied + 128 <= size);
-      w += gap;
-      std::memcpy(w, piece.data(), piece.size());
-      w += piece.size();
+      flush_run();
     }
     copied = run_end;
-    run_count = 0;
   };
   // Every occurrence that begins at p. text[size] is the string's closing
   // zero, so text[p + 1] may be read.
   auto at = [&](std::size_t p) {
-    std::uint64_t maybe = stage.by_first[text[p]] & (stage.single_bytes | stage.by_second[text[p + 1]]);
+    std::uint64_t maybe = stage.by_first[text[p]] & (single_bytes | stage.by_second[text[p + 1]]);
     while (maybe != 0) {
       const auto e = static_cast<std::size_t>(std::countr_zero(maybe));
       maybe &= maybe - 1;
-      const Stage::Texts& t = stage.texts[e];
+      const Stage::Texts& t = texts[e];
       const std::size_t n = t.search_size;
       if (n > size - p) continue;
-      const auto* needle = reinterpret_cast<const std::uint8_t*>(stage.padded.data() + t.search_at);
+      const auto* needle = reinterpret_cast<const std::uint8_t*>(padded + t.search_at);
       if (text[p + n - 1] != needle[n - 1]) continue;
       if (n > 16) {
         if (std::memcmp(text + p, needle, n) != 0) continue;
@@ -329,7 +340,11 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
         ++run_count;
         run_commands |= std::uint64_t{1} << e;
       } else {
-        if (run_count > 0) flush();
+        if (run_count > 0) {
+          flush();
+        } else if (w == nullptr) {
+          reserve(batch_room);  // the first occurrence: out is made now
+        }
         run_start = p;
         run_end = p + n;
         run_count = 1;
@@ -337,6 +352,11 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
         run_commands = std::uint64_t{1} << e;
       }
     }
+  };
+  // Makes room for count more candidates.
+  auto batch = [&](std::size_t count) {
+    batch_room = (size - copied) + (count + 1) * stage.most_growth;
+    if (w != nullptr) reserve(batch_room);
   };
 
   std::size_t candidates[512];
@@ -348,6 +368,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       const void* hit = std::memchr(chars + from, key, size - from);
       if (hit == nullptr) break;
       const auto p = static_cast<std::size_t>(static_cast<const char*>(hit) - chars);
+      batch(1);
       at(p);
       from = p + 1;
     }
@@ -358,7 +379,10 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     const std::size_t count = kernels::FindCandidates(text, from, limit, stage.keys.data(),
                                                       stage.key_count, map, candidates,
                                                       std::size(candidates), next);
-    for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
+    if (count != 0) {
+      batch(count);
+      for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
+    }
     from = next;
   }
   // The filter mapped the page before limit; the rest is mapped before it is
@@ -366,6 +390,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   if (map.count != 0 && limit < size) {
     kernels::MapBytes(text + limit, size - limit, map.from, map.to, map.count);
   }
+  if (limit < size) batch(size - limit);
   for (std::size_t p = limit; p < size; ++p) at(p);
   if (run_count > 0) flush();
   if (w == nullptr) return;  // nothing found: the page stays as it is

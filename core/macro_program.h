@@ -62,6 +62,8 @@ class MacroProgram {
     std::array<kernels::FilterKey, kernels::kMaxKeys> keys{};
     std::size_t key_count = 0;
     std::size_t longest = 0;  ///< the longest needle's length
+    std::size_t most_growth = 0;  ///< the most a replacement is longer than its needle
+    std::size_t max_offset = 0;  ///< the largest last_offset of the keys
     // Which commands of the scan (bit e for commands_[begin + e]) a needle
     // that begins with a byte may belong to, by its first byte and, for
     // needles of two bytes or more, its second: a candidate place is tried
