@@ -145,6 +145,13 @@ MacroProgram::MacroProgram(const MacroList& macros) {
     if (new_key) s.keys[s.key_count++] = key;
   }
   close_map();
+  for (Stage& s : stages_) {
+    if (s.map || s.key_count != 1 || s.keys[0].last_offset != 2) continue;
+    s.second_decides = true;
+    for (std::size_t e = s.begin; e < s.end; ++e) {
+      s.second_decides = s.second_decides && commands_[e].m_strSearch.size() == 3;
+    }
+  }
 
   // A table pass before a scan that uses the vector filter goes into it.
   std::vector<Stage> fused;
@@ -282,7 +289,9 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 160) return;
     const std::size_t used = w == nullptr ? 0 : static_cast<std::size_t>(w - out.data());
     const std::size_t want = used + n + 160;
-    out.resize(w == nullptr ? want : std::max(want, 2 * used));
+    // Growing by an eighth keeps the bytes made (and zeroed) for nothing few
+    // and still takes a bounded number of steps for any growth.
+    out.resize(w == nullptr ? want : want + want / 8);
     w = out.data() + used;
     room_end = out.data() + out.size();
   };
@@ -316,6 +325,26 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     }
     copied = run_end;
   };
+  // An occurrence of command e, n bytes long, at p: it joins the run it
+  // overlaps or ends it and begins a new one.
+  auto occurrence = [&](std::size_t p, std::size_t e, std::size_t n) {
+    if (run_count > 0 && p < run_end) {
+      run_end = std::max(run_end, p + n);
+      ++run_count;
+      run_commands |= std::uint64_t{1} << e;
+      return;
+    }
+    if (run_count > 0) {
+      flush();
+    } else if (w == nullptr) {
+      reserve(batch_room);  // the first occurrence: out is made now
+    }
+    run_start = p;
+    run_end = p + n;
+    run_count = 1;
+    run_text = e;
+    run_commands = std::uint64_t{1} << e;
+  };
   // Every occurrence that begins at p. text[size] is the string's closing
   // zero, so text[p + 1] may be read.
   auto at = [&](std::size_t p) {
@@ -335,22 +364,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
         while (k < n && text[p + k] == needle[k]) ++k;
         if (k < n) continue;
       }
-      if (run_count > 0 && p < run_end) {
-        run_end = std::max(run_end, p + n);
-        ++run_count;
-        run_commands |= std::uint64_t{1} << e;
-      } else {
-        if (run_count > 0) {
-          flush();
-        } else if (w == nullptr) {
-          reserve(batch_room);  // the first occurrence: out is made now
-        }
-        run_start = p;
-        run_end = p + n;
-        run_count = 1;
-        run_text = e;
-        run_commands = std::uint64_t{1} << e;
-      }
+      occurrence(p, e, n);
     }
   };
   // Makes room for count more candidates.
@@ -368,7 +382,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       const void* hit = std::memchr(chars + from, key, size - from);
       if (hit == nullptr) break;
       const auto p = static_cast<std::size_t>(static_cast<const char*>(hit) - chars);
-      batch(1);
+      batch(8);
       at(p);
       from = p + 1;
     }
@@ -381,7 +395,16 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
                                                       std::size(candidates), next);
     if (count != 0) {
       batch(count);
-      for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
+      if (stage.second_decides) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::size_t p = candidates[i];
+          for (std::uint64_t hits = stage.by_second[text[p + 1]]; hits != 0; hits &= hits - 1) {
+            occurrence(p, static_cast<std::size_t>(std::countr_zero(hits)), 3);
+          }
+        }
+      } else {
+        for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
+      }
     }
     from = next;
   }

@@ -71,6 +71,10 @@ class MacroProgram {
     std::array<std::uint64_t, 256> by_first{};
     std::array<std::uint64_t, 256> by_second{};
     std::uint64_t single_bytes = 0;  ///< the commands with one-byte needles
+    // Every needle has three bytes and all share their first and their last:
+    // at a place the filter gives, the commands whose second byte stands
+    // there are the occurrences, with nothing more to compare.
+    bool second_decides = false;
     // The needles and replacements one after another, each followed by 32
     // spare bytes, so that a short replacement is copied as one block; where
     // each command's are, by its place in the scan.
