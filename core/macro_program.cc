@@ -230,7 +230,7 @@ void PlainPasses(const MacroCommand* first, std::uint64_t commands, std::string&
       spare += c.m_strReplacement;
       std::size_t next = find(search, n, hit + n);
       const std::size_t end = next == std::string::npos ? piece.size() : next;
-      for (std::size_t p = hit + n; p < end; ++p) spare += piece[p];
+      spare.append(piece, hit + n, end - (hit + n));
       hit = next;
     } while (hit != std::string::npos);
     piece.swap(spare);
@@ -283,7 +283,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   std::size_t run_start = 0, run_end = 0, run_count = 0;
   std::size_t run_text = 0;  // the command of a run of one occurrence
   std::uint64_t run_commands = 0;  // the commands with occurrences in the run
-  std::size_t batch_room = 0;  // what out must hold past w for the batch
+  std::size_t batch_growth = 0;  // the most the rest of the batch grows the page
 
   auto reserve = [&](std::size_t n) {
     if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 160) return;
@@ -291,7 +291,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     const std::size_t want = used + n + 160;
     // Growing by an eighth keeps the bytes made (and zeroed) for nothing few
     // and still takes a bounded number of steps for any growth.
-    out.resize(w == nullptr ? want : want + want / 8);
+    out.resize(w == nullptr ? std::max(want, size + size / 16 + 256) : want + want / 8);
     w = out.data() + used;
     room_end = out.data() + out.size();
   };
@@ -301,7 +301,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     std::string spare;
     PlainPasses(first, run_commands, piece, spare);
     const std::size_t gap = run_start - copied;
-    reserve(gap + piece.size() + batch_room);
+    reserve(gap + piece.size() + (size - run_end) + batch_growth);
     CopyGap(w, chars + copied, gap, copied + 128 <= size);
     w += gap;
     std::memcpy(w, piece.data(), piece.size());
@@ -337,7 +337,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     if (run_count > 0) {
       flush();
     } else if (w == nullptr) {
-      reserve(batch_room);  // the first occurrence: out is made now
+      reserve(size - copied + batch_growth);  // the first occurrence: out is made now
     }
     run_start = p;
     run_end = p + n;
@@ -369,8 +369,8 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   };
   // Makes room for count more candidates.
   auto batch = [&](std::size_t count) {
-    batch_room = (size - copied) + (count + 1) * stage.most_growth;
-    if (w != nullptr) reserve(batch_room);
+    batch_growth = (count + 1) * stage.most_growth;
+    if (w != nullptr) reserve(size - copied + batch_growth);
   };
 
   std::size_t candidates[512];
