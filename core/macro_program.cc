@@ -237,6 +237,56 @@ void PlainPasses(const MacroCommand* first, std::uint64_t commands, std::string&
   }
 }
 
+// The longest piece, before and after the passes, that PlainPassesOnStack
+// takes.
+constexpr std::size_t kStackPiece = 256;
+
+// PlainPasses over piece (size bytes) in the two buffers a and b of
+// kStackPiece bytes, so that the short runs a page is full of cost no
+// allocation. Sets result to the buffer that holds the outcome and size to
+// its length; false when a pass would make the piece longer than a buffer.
+bool PlainPassesOnStack(const MacroCommand* first, std::uint64_t commands, const char* piece,
+                        std::size_t& size, char* a, char* b, const char*& result) {
+  if (size > kStackPiece) return false;
+  std::memcpy(a, piece, size);
+  char* now = a;
+  char* next_piece = b;
+  auto find = [&](const char* search, std::size_t n, std::size_t from) {
+    for (std::size_t p = from; p + n <= size; ++p) {
+      std::size_t k = 0;
+      while (k < n && now[p + k] == search[k]) ++k;
+      if (k == n) return p;
+    }
+    return std::string::npos;
+  };
+  for (; commands != 0; commands &= commands - 1) {
+    const MacroCommand& c = first[std::countr_zero(commands)];
+    const char* search = c.m_strSearch.data();
+    const std::size_t n = c.m_strSearch.size();
+    std::size_t hit = find(search, n, 0);
+    if (hit == std::string::npos) continue;
+    std::size_t made = 0;
+    auto put = [&](const char* bytes, std::size_t count) {
+      if (count > kStackPiece - made) return false;
+      std::memcpy(next_piece + made, bytes, count);
+      made += count;
+      return true;
+    };
+    if (!put(now, hit)) return false;
+    do {
+      if (!put(c.m_strReplacement.data(), c.m_strReplacement.size())) return false;
+      const std::size_t after = find(search, n, hit + n);
+      const std::size_t end = after == std::string::npos ? size : after;
+      if (!put(now + hit + n, end - (hit + n))) return false;
+      hit = after;
+    } while (hit != std::string::npos);
+    std::swap(now, next_piece);
+    size = made;
+  }
+  result = now;
+  return true;
+}
+
 // Copies n bytes: dst has room for 128 bytes more, and when src_room says
 // so src may be read up to 128 bytes on. The gaps between replacements are
 // mostly shorter than 128 bytes, so they are copied as four blocks of 32
@@ -297,15 +347,22 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   };
   // A run of overlapping occurrences, rewritten by the plain passes.
   auto flush_run = [&] {
-    std::string piece(chars + run_start, run_end - run_start);
-    std::string spare;
-    PlainPasses(first, run_commands, piece, spare);
+    char a[kStackPiece], b[kStackPiece];
+    const char* made = nullptr;
+    std::size_t made_size = run_end - run_start;
+    std::string piece, spare;
+    if (!PlainPassesOnStack(first, run_commands, chars + run_start, made_size, a, b, made)) {
+      piece.assign(chars + run_start, run_end - run_start);
+      PlainPasses(first, run_commands, piece, spare);
+      made = piece.data();
+      made_size = piece.size();
+    }
     const std::size_t gap = run_start - copied;
-    reserve(gap + piece.size() + (size - run_end) + batch_growth);
+    reserve(gap + made_size + (size - run_end) + batch_growth);
     CopyGap(w, chars + copied, gap, copied + 128 <= size);
     w += gap;
-    std::memcpy(w, piece.data(), piece.size());
-    w += piece.size();
+    std::memcpy(w, made, made_size);
+    w += made_size;
   };
   auto flush = [&] {
     if (run_count == 1) {

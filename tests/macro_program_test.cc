@@ -21,6 +21,12 @@ MacroList Commands(const std::vector<std::pair<std::string, std::string>>& pairs
   return list;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string Plain(const MacroList& macros, std::string page) {
   ApplyMacros(macros, page);
   return page;
@@ -83,6 +89,10 @@ TEST(MacroProgramTest, SameOutputAsThePlainPasses) {
       {"case_sensitive", Commands({{"Lamp", "x"}}), "lamp Lamp"},
       {"needle_longer_than_page", Commands({{"abcdef", "x"}}), "abc"},
       {"empty_page", SiteCommands(), ""},
+      // One run of overlapping occurrences over the whole page, longer than
+      // the short runs are rewritten in, and one that grows past it.
+      {"long_run", Commands({{"ab", "x"}, {"ba", "y"}}), Repeat("ab", 200)},
+      {"run_grows_long", Commands({{"ab", "xxxx"}, {"ba", "y"}}), Repeat("ab", 70)},
   };
   for (const auto& c : cases) EXPECT_EQ(Compiled(c.macros, c.page), Plain(c.macros, c.page)) << c.name;
 }
