@@ -16,7 +16,9 @@
 //   replacement shares with its own needle, at its start or its end, are
 //   allowed, as they were matches before it). The scan finds every
 //   occurrence of every needle of the group in the page as it was before the
-//   group, with a vector filter on the needles' first and last bytes. An
+//   group, with a vector filter on the needles' first and last bytes (where
+//   every needle has three bytes and all share the first and the last, the
+//   middle byte at a candidate names the commands that occur there). An
 //   occurrence that overlaps no other is replaced by its replacement; a run of
 //   overlapping occurrences (" w i " for " w " and " i ") is rewritten by the
 //   group's plain passes applied to just that piece.
