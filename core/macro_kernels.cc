@@ -47,7 +47,12 @@ inline void MapByte(std::uint8_t& b, const ByteMap& map) {
   }
 }
 
-template <std::size_t kKeys>
+// kMap is the number of bytes the map changes when it is small enough to
+// keep its vectors in registers, kAnyMap for any number up to
+// kMaxMappedBytes.
+constexpr std::size_t kAnyMap = kMaxMappedBytes + 1;
+
+template <std::size_t kKeys, std::size_t kMap>
 std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from,
                                std::size_t limit, const FilterKey* keys, const ByteMap& map,
                                std::size_t* HWY_RESTRICT out, std::size_t max_out,
@@ -65,9 +70,11 @@ std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from
     last[k] = hn::Set(d, keys[k].last);
     offset[k] = keys[k].last_offset;
   }
-  V source[kMaxMappedBytes];
-  V delta[kMaxMappedBytes];
-  for (std::size_t i = 0; i < map.count; ++i) {
+  const std::size_t map_count = kMap == kAnyMap ? map.count : kMap;
+  constexpr std::size_t kRoom = kMap == kAnyMap ? kMaxMappedBytes : (kMap == 0 ? 1 : kMap);
+  V source[kRoom];
+  V delta[kRoom];
+  for (std::size_t i = 0; i < map_count; ++i) {
     source[i] = hn::Set(d, map.from[i]);
     delta[i] = hn::Sub(hn::Set(d, map.to[i]), source[i]);
   }
@@ -83,8 +90,8 @@ std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from
       for (std::size_t v = 0; v < 64; v += lanes) {
         hn::StoreMaskBits(d, KeyHits<kKeys>(d, text + p + v, first, last, offset), bytes + v / 8);
       }
-      if (map.count != 0) {
-        for (std::size_t v = 0; v < 64; v += lanes) MapVector(d, text + p + v, source, delta, map.count);
+      if constexpr (kMap != 0) {
+        for (std::size_t v = 0; v < 64; v += lanes) MapVector(d, text + p + v, source, delta, map_count);
       }
       std::uint64_t bits;
       std::memcpy(&bits, bytes, sizeof bits);
@@ -104,7 +111,7 @@ std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from
 #endif
   for (; p + lanes <= limit && count + kCandidateSlack <= max_out; p += lanes) {
     const auto hit = KeyHits<kKeys>(d, text + p, first, last, offset);
-    if (map.count != 0) MapVector(d, text + p, source, delta, map.count);
+    if constexpr (kMap != 0) MapVector(d, text + p, source, delta, map_count);
     if (hn::AllFalse(d, hit)) continue;
     std::uint8_t bytes[8] = {};
     hn::StoreMaskBits(d, hit, bytes);
@@ -129,14 +136,35 @@ std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from
   return count;
 }
 
+template <std::size_t kKeys>
+std::size_t FindCandidatesWithKeys(std::uint8_t* text, std::size_t from, std::size_t limit,
+                                   const FilterKey* keys, const ByteMap& map, std::size_t* out,
+                                   std::size_t max_out, std::size_t& next) {
+#define KARTOWNIK_WITH_MAP(n) \
+  case n: return FindCandidatesWith<kKeys, n>(text, from, limit, keys, map, out, max_out, next);
+  switch (map.count) {
+    KARTOWNIK_WITH_MAP(0)
+    KARTOWNIK_WITH_MAP(1)
+    KARTOWNIK_WITH_MAP(2)
+    KARTOWNIK_WITH_MAP(3)
+    KARTOWNIK_WITH_MAP(4)
+    KARTOWNIK_WITH_MAP(5)
+    KARTOWNIK_WITH_MAP(6)
+    KARTOWNIK_WITH_MAP(7)
+    KARTOWNIK_WITH_MAP(8)
+    default: return FindCandidatesWith<kKeys, kAnyMap>(text, from, limit, keys, map, out, max_out, next);
+  }
+#undef KARTOWNIK_WITH_MAP
+}
+
 std::size_t FindCandidatesImpl(std::uint8_t* text, std::size_t from, std::size_t limit,
                                const FilterKey* keys, std::size_t key_count, const ByteMap& map,
                                std::size_t* out, std::size_t max_out, std::size_t& next) {
   switch (key_count) {
-    case 1: return FindCandidatesWith<1>(text, from, limit, keys, map, out, max_out, next);
-    case 2: return FindCandidatesWith<2>(text, from, limit, keys, map, out, max_out, next);
-    case 3: return FindCandidatesWith<3>(text, from, limit, keys, map, out, max_out, next);
-    default: return FindCandidatesWith<4>(text, from, limit, keys, map, out, max_out, next);
+    case 1: return FindCandidatesWithKeys<1>(text, from, limit, keys, map, out, max_out, next);
+    case 2: return FindCandidatesWithKeys<2>(text, from, limit, keys, map, out, max_out, next);
+    case 3: return FindCandidatesWithKeys<3>(text, from, limit, keys, map, out, max_out, next);
+    default: return FindCandidatesWithKeys<4>(text, from, limit, keys, map, out, max_out, next);
   }
 }
 

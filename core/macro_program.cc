@@ -136,11 +136,22 @@ MacroProgram::MacroProgram(const MacroList& macros) {
     s.texts.push_back(t);
     s.end = i + 1;
     s.longest = std::max(s.longest, c.m_strSearch.size());
+    if (c.m_strReplacement.size() > c.m_strSearch.size()) {
+      s.most_growth = std::max(s.most_growth, c.m_strReplacement.size() - c.m_strSearch.size());
+    }
+    s.max_offset = std::max(s.max_offset, key.last_offset);
     bool new_key = true;
     for (std::size_t k = 0; k < s.key_count; ++k) new_key = new_key && !SameKey(s.keys[k], key);
     if (new_key) s.keys[s.key_count++] = key;
   }
   close_map();
+  for (Stage& s : stages_) {
+    if (s.map || s.key_count != 1 || s.keys[0].last_offset != 2) continue;
+    s.second_decides = true;
+    for (std::size_t e = s.begin; e < s.end; ++e) {
+      s.second_decides = s.second_decides && commands_[e].m_strSearch.size() == 3;
+    }
+  }
 
   // A table pass before a scan that uses the vector filter goes into it.
   std::vector<Stage> fused;
@@ -219,11 +230,61 @@ void PlainPasses(const MacroCommand* first, std::uint64_t commands, std::string&
       spare += c.m_strReplacement;
       std::size_t next = find(search, n, hit + n);
       const std::size_t end = next == std::string::npos ? piece.size() : next;
-      for (std::size_t p = hit + n; p < end; ++p) spare += piece[p];
+      spare.append(piece, hit + n, end - (hit + n));
       hit = next;
     } while (hit != std::string::npos);
     piece.swap(spare);
   }
+}
+
+// The longest piece, before and after the passes, that PlainPassesOnStack
+// takes.
+constexpr std::size_t kStackPiece = 256;
+
+// PlainPasses over piece (size bytes) in the two buffers a and b of
+// kStackPiece bytes, so that the short runs a page is full of cost no
+// allocation. Sets result to the buffer that holds the outcome and size to
+// its length; false when a pass would make the piece longer than a buffer.
+bool PlainPassesOnStack(const MacroCommand* first, std::uint64_t commands, const char* piece,
+                        std::size_t& size, char* a, char* b, const char*& result) {
+  if (size > kStackPiece) return false;
+  std::memcpy(a, piece, size);
+  char* now = a;
+  char* next_piece = b;
+  auto find = [&](const char* search, std::size_t n, std::size_t from) {
+    for (std::size_t p = from; p + n <= size; ++p) {
+      std::size_t k = 0;
+      while (k < n && now[p + k] == search[k]) ++k;
+      if (k == n) return p;
+    }
+    return std::string::npos;
+  };
+  for (; commands != 0; commands &= commands - 1) {
+    const MacroCommand& c = first[std::countr_zero(commands)];
+    const char* search = c.m_strSearch.data();
+    const std::size_t n = c.m_strSearch.size();
+    std::size_t hit = find(search, n, 0);
+    if (hit == std::string::npos) continue;
+    std::size_t made = 0;
+    auto put = [&](const char* bytes, std::size_t count) {
+      if (count > kStackPiece - made) return false;
+      std::memcpy(next_piece + made, bytes, count);
+      made += count;
+      return true;
+    };
+    if (!put(now, hit)) return false;
+    do {
+      if (!put(c.m_strReplacement.data(), c.m_strReplacement.size())) return false;
+      const std::size_t after = find(search, n, hit + n);
+      const std::size_t end = after == std::string::npos ? size : after;
+      if (!put(now + hit + n, end - (hit + n))) return false;
+      hit = after;
+    } while (hit != std::string::npos);
+    std::swap(now, next_piece);
+    size = made;
+  }
+  result = now;
+  return true;
 }
 
 // Copies n bytes: dst has room for 128 bytes more, and when src_room says
@@ -251,17 +312,20 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   map.to = stage.to.data();
   map.count = stage.from.size();
   const char* chars = page.data();
+  const char* padded = stage.padded.data();
+  const Stage::Texts* texts = stage.texts.data();
   const MacroCommand* first = commands_.data() + stage.begin;
-  std::size_t max_offset = 0;
-  for (std::size_t k = 0; k < stage.key_count; ++k) {
-    max_offset = std::max(max_offset, stage.keys[k].last_offset);
-  }
+  const std::uint64_t single_bytes = stage.single_bytes;
+  const std::size_t max_offset = stage.max_offset;
   // The filter looks at the places whose every key fits in the page; the
   // last few places are tried one by one.
   std::size_t limit = size > max_offset ? size - max_offset : 0;
 
-  // The new page is written to out through w; it keeps 64 bytes of room
-  // past what is written, for the block copies.
+  // The new page is written to out through w. Before a batch of candidates
+  // is looked at, out is made to hold the rest of the page grown by the most
+  // any command grows it for every candidate and one more (the occurrence
+  // left from the batch before), with 160 bytes to spare for the block
+  // copies: an occurrence on its own is then written without a check.
   std::string& out = scratch;
   char* w = nullptr;
   char* room_end = nullptr;
@@ -269,24 +333,44 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   std::size_t run_start = 0, run_end = 0, run_count = 0;
   std::size_t run_text = 0;  // the command of a run of one occurrence
   std::uint64_t run_commands = 0;  // the commands with occurrences in the run
-  std::string piece, spare;
+  std::size_t batch_growth = 0;  // the most the rest of the batch grows the page
 
   auto reserve = [&](std::size_t n) {
     if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 160) return;
     const std::size_t used = w == nullptr ? 0 : static_cast<std::size_t>(w - out.data());
     const std::size_t want = used + n + 160;
-    out.resize(w == nullptr ? std::max(want, size + size / 8 + 256) : std::max(want, 2 * used));
+    // Growing by an eighth keeps the bytes made (and zeroed) for nothing few
+    // and still takes a bounded number of steps for any growth.
+    out.resize(w == nullptr ? std::max(want, size + size / 16 + 256) : want + want / 8);
     w = out.data() + used;
     room_end = out.data() + out.size();
   };
-  auto flush = [&] {
+  // A run of overlapping occurrences, rewritten by the plain passes.
+  auto flush_run = [&] {
+    char a[kStackPiece], b[kStackPiece];
+    const char* made = nullptr;
+    std::size_t made_size = run_end - run_start;
+    std::string piece, spare;
+    if (!PlainPassesOnStack(first, run_commands, chars + run_start, made_size, a, b, made)) {
+      piece.assign(chars + run_start, run_end - run_start);
+      PlainPasses(first, run_commands, piece, spare);
+      made = piece.data();
+      made_size = piece.size();
+    }
     const std::size_t gap = run_start - copied;
+    reserve(gap + made_size + (size - run_end) + batch_growth);
+    CopyGap(w, chars + copied, gap, copied + 128 <= size);
+    w += gap;
+    std::memcpy(w, made, made_size);
+    w += made_size;
+  };
+  auto flush = [&] {
     if (run_count == 1) {
-      const Stage::Texts& t = stage.texts[run_text];
-      reserve(gap + t.replacement_size);
+      const std::size_t gap = run_start - copied;
+      const Stage::Texts& t = texts[run_text];
       CopyGap(w, chars + copied, gap, copied + 128 <= size);
       w += gap;
-      const char* r = stage.padded.data() + t.replacement_at;
+      const char* r = padded + t.replacement_at;
       if (t.replacement_size <= 32) {
         std::memcpy(w, r, 32);
       } else {
@@ -294,28 +378,41 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       }
       w += t.replacement_size;
     } else {
-      piece.assign(chars + run_start, run_end - run_start);
-      PlainPasses(first, run_commands, piece, spare);
-      reserve(gap + piece.size());
-      CopyGap(w, chars + copied, gap, copied + 128 <= size);
-      w += gap;
-      std::memcpy(w, piece.data(), piece.size());
-      w += piece.size();
+      flush_run();
     }
     copied = run_end;
-    run_count = 0;
+  };
+  // An occurrence of command e, n bytes long, at p: it joins the run it
+  // overlaps or ends it and begins a new one.
+  auto occurrence = [&](std::size_t p, std::size_t e, std::size_t n) {
+    if (run_count > 0 && p < run_end) {
+      run_end = std::max(run_end, p + n);
+      ++run_count;
+      run_commands |= std::uint64_t{1} << e;
+      return;
+    }
+    if (run_count > 0) {
+      flush();
+    } else if (w == nullptr) {
+      reserve(size - copied + batch_growth);  // the first occurrence: out is made now
+    }
+    run_start = p;
+    run_end = p + n;
+    run_count = 1;
+    run_text = e;
+    run_commands = std::uint64_t{1} << e;
   };
   // Every occurrence that begins at p. text[size] is the string's closing
   // zero, so text[p + 1] may be read.
   auto at = [&](std::size_t p) {
-    std::uint64_t maybe = stage.by_first[text[p]] & (stage.single_bytes | stage.by_second[text[p + 1]]);
+    std::uint64_t maybe = stage.by_first[text[p]] & (single_bytes | stage.by_second[text[p + 1]]);
     while (maybe != 0) {
       const auto e = static_cast<std::size_t>(std::countr_zero(maybe));
       maybe &= maybe - 1;
-      const Stage::Texts& t = stage.texts[e];
+      const Stage::Texts& t = texts[e];
       const std::size_t n = t.search_size;
       if (n > size - p) continue;
-      const auto* needle = reinterpret_cast<const std::uint8_t*>(stage.padded.data() + t.search_at);
+      const auto* needle = reinterpret_cast<const std::uint8_t*>(padded + t.search_at);
       if (text[p + n - 1] != needle[n - 1]) continue;
       if (n > 16) {
         if (std::memcmp(text + p, needle, n) != 0) continue;
@@ -324,19 +421,13 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
         while (k < n && text[p + k] == needle[k]) ++k;
         if (k < n) continue;
       }
-      if (run_count > 0 && p < run_end) {
-        run_end = std::max(run_end, p + n);
-        ++run_count;
-        run_commands |= std::uint64_t{1} << e;
-      } else {
-        if (run_count > 0) flush();
-        run_start = p;
-        run_end = p + n;
-        run_count = 1;
-        run_text = e;
-        run_commands = std::uint64_t{1} << e;
-      }
+      occurrence(p, e, n);
     }
+  };
+  // Makes room for count more candidates.
+  auto batch = [&](std::size_t count) {
+    batch_growth = (count + 1) * stage.most_growth;
+    if (w != nullptr) reserve(size - copied + batch_growth);
   };
 
   std::size_t candidates[512];
@@ -348,6 +439,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
       const void* hit = std::memchr(chars + from, key, size - from);
       if (hit == nullptr) break;
       const auto p = static_cast<std::size_t>(static_cast<const char*>(hit) - chars);
+      batch(8);
       at(p);
       from = p + 1;
     }
@@ -358,7 +450,19 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
     const std::size_t count = kernels::FindCandidates(text, from, limit, stage.keys.data(),
                                                       stage.key_count, map, candidates,
                                                       std::size(candidates), next);
-    for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
+    if (count != 0) {
+      batch(count);
+      if (stage.second_decides) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::size_t p = candidates[i];
+          for (std::uint64_t hits = stage.by_second[text[p + 1]]; hits != 0; hits &= hits - 1) {
+            occurrence(p, static_cast<std::size_t>(std::countr_zero(hits)), 3);
+          }
+        }
+      } else {
+        for (std::size_t i = 0; i < count; ++i) at(candidates[i]);
+      }
+    }
     from = next;
   }
   // The filter mapped the page before limit; the rest is mapped before it is
@@ -366,6 +470,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   if (map.count != 0 && limit < size) {
     kernels::MapBytes(text + limit, size - limit, map.from, map.to, map.count);
   }
+  if (limit < size) batch(size - limit);
   for (std::size_t p = limit; p < size; ++p) at(p);
   if (run_count > 0) flush();
   if (w == nullptr) return;  // nothing found: the page stays as it is

@@ -16,7 +16,9 @@
 //   replacement shares with its own needle, at its start or its end, are
 //   allowed, as they were matches before it). The scan finds every
 //   occurrence of every needle of the group in the page as it was before the
-//   group, with a vector filter on the needles' first and last bytes. An
+//   group, with a vector filter on the needles' first and last bytes (where
+//   every needle has three bytes and all share the first and the last, the
+//   middle byte at a candidate names the commands that occur there). An
 //   occurrence that overlaps no other is replaced by its replacement; a run of
 //   overlapping occurrences (" w i " for " w " and " i ") is rewritten by the
 //   group's plain passes applied to just that piece.
@@ -62,6 +64,8 @@ class MacroProgram {
     std::array<kernels::FilterKey, kernels::kMaxKeys> keys{};
     std::size_t key_count = 0;
     std::size_t longest = 0;  ///< the longest needle's length
+    std::size_t most_growth = 0;  ///< the most a replacement is longer than its needle
+    std::size_t max_offset = 0;  ///< the largest last_offset of the keys
     // Which commands of the scan (bit e for commands_[begin + e]) a needle
     // that begins with a byte may belong to, by its first byte and, for
     // needles of two bytes or more, its second: a candidate place is tried
@@ -69,6 +73,10 @@ class MacroProgram {
     std::array<std::uint64_t, 256> by_first{};
     std::array<std::uint64_t, 256> by_second{};
     std::uint64_t single_bytes = 0;  ///< the commands with one-byte needles
+    // Every needle has three bytes and all share their first and their last:
+    // at a place the filter gives, the commands whose second byte stands
+    // there are the occurrences, with nothing more to compare.
+    bool second_decides = false;
     // The needles and replacements one after another, each followed by 32
     // spare bytes, so that a short replacement is copied as one block; where
     // each command's are, by its place in the scan.

@@ -21,6 +21,12 @@ MacroList Commands(const std::vector<std::pair<std::string, std::string>>& pairs
   return list;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string Plain(const MacroList& macros, std::string page) {
   ApplyMacros(macros, page);
   return page;
@@ -83,6 +89,10 @@ TEST(MacroProgramTest, SameOutputAsThePlainPasses) {
       {"case_sensitive", Commands({{"Lamp", "x"}}), "lamp Lamp"},
       {"needle_longer_than_page", Commands({{"abcdef", "x"}}), "abc"},
       {"empty_page", SiteCommands(), ""},
+      // One run of overlapping occurrences over the whole page, longer than
+      // the short runs are rewritten in, and one that grows past it.
+      {"long_run", Commands({{"ab", "x"}, {"ba", "y"}}), Repeat("ab", 200)},
+      {"run_grows_long", Commands({{"ab", "xxxx"}, {"ba", "y"}}), Repeat("ab", 70)},
   };
   for (const auto& c : cases) EXPECT_EQ(Compiled(c.macros, c.page), Plain(c.macros, c.page)) << c.name;
 }
@@ -137,14 +147,33 @@ TEST(MacroProgramTest, RandomCommandsOnEveryTarget) {
 }
 #endif
 
-TEST(MacroKernelsTest, VectorLoopsMatchThePortableOnes) {
+// Runs check on every vector unit of this processor that the kernels are
+// built for (down to the target without vector instructions), or on the
+// portable loops alone without Highway.
+template <class Check>
+void OnEveryTarget(const Check& check) {
+#if defined(KARTOWNIK_HAVE_HWY)
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    check();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+#else
+  check();
+#endif
+}
+
+void ExpectFilterAndMapAgree() {
   std::mt19937 rng(3);
   std::string text(5000, ' ');
-  for (char& c : text) c = "ab \xB9\xFF"[rng() % 5];
+  for (char& c : text) c = "ab \xB9\xFF" "cdefghijk"[rng() % 14];
   const kernels::FilterKey keys[] = {{' ', ' ', 2}, {'a', 'b', 1}, {0xB9, 0xB9, 0}, {0xFF, 'a', 3}};
-  const std::uint8_t from[] = {'a', 0xB9, 0xFF};
-  const std::uint8_t to[] = {0xFF, 'b', 'a'};
-  for (const std::size_t mapped : {0, 3}) {
+  // The loops are built for each small count of mapped bytes and once for
+  // any count: none, one, some, the most of the small ones, more.
+  const std::uint8_t from[] = {'a', 0xB9, 0xFF, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k'};
+  const std::uint8_t to[] = {0xFF, 'b', 'a', 'd', 'c', ' ', 'b', 'k', 'a', 'a', 0xB9, 'c'};
+  for (const std::size_t mapped : {0, 1, 3, 8, 12}) {
     const kernels::ByteMap map{from, to, mapped};
     for (std::size_t n = 1; n <= 4; ++n) {
       for (std::size_t start : {0, 1, 17}) {
@@ -160,11 +189,15 @@ TEST(MacroKernelsTest, VectorLoopsMatchThePortableOnes) {
       }
     }
   }
-  std::string want = text, got = text;
-  kernels::PortableMapBytes(reinterpret_cast<std::uint8_t*>(want.data()), want.size() - 3, from, to, 3);
-  kernels::MapBytes(reinterpret_cast<std::uint8_t*>(got.data()), got.size() - 3, from, to, 3);
-  EXPECT_EQ(got, want);
+  for (const std::size_t mapped : {1, 3, 8, 12}) {
+    std::string want = text, got = text;
+    kernels::PortableMapBytes(reinterpret_cast<std::uint8_t*>(want.data()), want.size() - 3, from, to, mapped);
+    kernels::MapBytes(reinterpret_cast<std::uint8_t*>(got.data()), got.size() - 3, from, to, mapped);
+    EXPECT_EQ(got, want) << mapped << " bytes mapped";
+  }
 }
+
+TEST(MacroKernelsTest, VectorLoopsMatchThePortableOnes) { OnEveryTarget(ExpectFilterAndMapAgree); }
 
 // Every run of three '<' in text longer than a few vectors, dense and sparse,
 // runs of any length across the vectors' edges, collected through a small out
@@ -201,18 +234,7 @@ void ExpectTriplesFound() {
   }
 }
 
-TEST(MacroKernelsTest, FindTriplesFindsEveryRun) {
-#if defined(KARTOWNIK_HAVE_HWY)
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    SCOPED_TRACE(hwy::TargetName(target));
-    hwy::SetSupportedTargetsForTest(target);
-    ExpectTriplesFound();
-  }
-  hwy::SetSupportedTargetsForTest(0);
-#else
-  ExpectTriplesFound();
-#endif
-}
+TEST(MacroKernelsTest, FindTriplesFindsEveryRun) { OnEveryTarget(ExpectTriplesFound); }
 
 }  // namespace
 }  // namespace kartownik
