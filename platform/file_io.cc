@@ -478,7 +478,9 @@ bool SyncChangedFolders(std::string* failed) {
 
 bool WriteTextFileAtomic(const std::string& path, std::string_view text) {
   AtomicFile file;
-  return file.Open(path) && file.WriteText(text) && file.Commit() && SyncChangedFolders();
+  const bool ok = file.Open(path) && file.WriteText(text) && file.Commit() && SyncChangedFolders();
+  FinishReleasingOldFiles();  // the old file is gone when the call returns
+  return ok;
 }
 
 }  // namespace kartownik
