@@ -202,6 +202,19 @@ void MacroProgram::Apply(std::string& page, std::string& scratch) const {
 
 namespace {
 
+// The first occurrence of search (n bytes) in piece (size bytes) at or after
+// from, or npos. A byte loop: a piece is a few needles long, too short for
+// the library's calls to pay.
+std::size_t FindInPiece(const char* piece, std::size_t size, const char* search, std::size_t n,
+                        std::size_t from) {
+  for (std::size_t p = from; p + n <= size; ++p) {
+    std::size_t k = 0;
+    while (k < n && piece[p + k] == search[k]) ++k;
+    if (k == n) return p;
+  }
+  return std::string::npos;
+}
+
 // The plain passes of the commands of a scan whose bits are in commands over
 // a short piece of page, as ApplyMacros makes them, with spare room that is
 // kept from piece to piece. A command of the scan that has no occurrence in
@@ -209,15 +222,8 @@ namespace {
 // either (that is what lets them share the scan), so only the others run.
 void PlainPasses(const MacroCommand* first, std::uint64_t commands, std::string& piece,
                  std::string& spare) {
-  // Byte loops: the piece is a few needles long, too short for the library's
-  // calls to pay.
   auto find = [&](const char* search, std::size_t n, std::size_t from) {
-    for (std::size_t p = from; p + n <= piece.size(); ++p) {
-      std::size_t k = 0;
-      while (k < n && piece[p + k] == search[k]) ++k;
-      if (k == n) return p;
-    }
-    return std::string::npos;
+    return FindInPiece(piece.data(), piece.size(), search, n, from);
   };
   for (; commands != 0; commands &= commands - 1) {
     const MacroCommand& c = first[std::countr_zero(commands)];
@@ -252,12 +258,7 @@ bool PlainPassesOnStack(const MacroCommand* first, std::uint64_t commands, const
   char* now = a;
   char* next_piece = b;
   auto find = [&](const char* search, std::size_t n, std::size_t from) {
-    for (std::size_t p = from; p + n <= size; ++p) {
-      std::size_t k = 0;
-      while (k < n && now[p + k] == search[k]) ++k;
-      if (k == n) return p;
-    }
-    return std::string::npos;
+    return FindInPiece(now, size, search, n, from);
   };
   for (; commands != 0; commands &= commands - 1) {
     const MacroCommand& c = first[std::countr_zero(commands)];
