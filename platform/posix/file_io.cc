@@ -279,10 +279,6 @@ int MostHeld() {
   return most;
 }
 
-}  // namespace
-
-namespace {
-
 // Keeps fd, a descriptor of the regular file st, as HoldReplaced does, or
 // closes it: -1 then.
 int KeepHeld(int fd, const struct stat& st, std::uint64_t& size) {
