@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_primitives.h"
+#include "platform/line_end_kernels.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -248,12 +250,26 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     other.waiting_ = false;
     path_ = std::move(other.path_);
     temp_path_ = std::move(other.temp_path_);
-    buffer_ = std::move(other.buffer_);
     other.fd_ = -1;
     other.temp_path_.clear();
   }
   return *this;
 }
+
+namespace {
+
+// Room for one piece of a page with CR LF, kept by each thread from page to
+// page: twice the piece is the most that expanding can make, so the line
+// feeds need not be counted first, and nothing is cleared before use. Room
+// grown for a large page is given back after it.
+struct ExpandRoom {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+thread_local ExpandRoom t_room;
+constexpr std::size_t kLargestKeptRoom = 256 << 10;
+
+}  // namespace
 
 bool AtomicFile::WriteText(std::string_view text) {
   if (fd_ < 0 || failed_) return false;
@@ -261,18 +277,23 @@ bool AtomicFile::WriteText(std::string_view text) {
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t pos = 0; pos < text.size() || pos == 0; pos += kPiece) {
     const std::string_view piece = text.substr(pos, kPiece);
-    buffer_.clear();
-    buffer_.reserve(piece.size() + piece.size() / 8 + 16);
-    ExpandLineEnds(piece, buffer_);
-    if (!FlushBuffer()) return false;
+    const std::size_t room = 2 * piece.size() + line_ends::kSlack;
+    if (t_room.size < room) {
+      t_room.bytes.reset();
+      t_room.size = 0;
+      t_room.bytes.reset(new std::uint8_t[room]);
+      t_room.size = room;
+    }
+    const std::size_t size = line_ends::Expand(reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                               piece.size(), t_room.bytes.get());
+    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_room.bytes.get()), size)) failed_ = true;
+    if (failed_) break;
     if (text.empty()) break;
   }
-  return true;
-}
-
-bool AtomicFile::FlushBuffer() {
-  if (!WriteAllTo(fd_, buffer_.data(), buffer_.size())) failed_ = true;
-  buffer_.clear();
+  if (t_room.size > kLargestKeptRoom) {
+    t_room.bytes.reset();
+    t_room.size = 0;
+  }
   return !failed_;
 }
 
@@ -288,7 +309,6 @@ bool AtomicFile::Close() {
       }
     }
     if (!CloseFile(fd)) failed_ = true;
-    std::string().swap(buffer_);  // the file may wait long for its commit
     if (!failed_ && sync_ && device_ != 0) {
       std::lock_guard<std::mutex> lock(g_durable_mutex);
       close_order_ = ++g_closed;

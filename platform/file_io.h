@@ -69,7 +69,6 @@ class AtomicFile {
   const std::string& TempPath() const { return temp_path_; }
 
  private:
-  bool FlushBuffer();
   /// Puts the closed temporary file's data on the device.
   bool MakeDurable();
   /// Forgets the file as one waiting for MakeDurable.
@@ -86,7 +85,6 @@ class AtomicFile {
   unsigned long long close_order_ = 0;  ///< when it was closed, while waiting
   std::string path_;
   std::string temp_path_;
-  std::string buffer_;
 };
 
 /// True when path could be opened for writing as a new or replaced regular
