@@ -21,6 +21,7 @@
 
 #include "core/control_ids.h"
 #include "core/options.h"
+#include "core/texts.h"
 #include "core/window_state.h"
 #include "core/template_merge.h"
 #include "fuzz/scratch_file.h"
@@ -133,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool known = m.caption == "Uwaga!" || (m.caption == "Sukces!" && m.text == "Zakończono przetwarzanie listy list");
     Check(known, "an unknown message: " + m.caption + " " + m.text);
     if (m.caption == "Uwaga!") {
-      Check(m.text.rfind("Nie mo", 0) == 0 || IsUtf8Warning(m), "an unknown warning: " + m.text);
+      // A section the list names ($SEKCJA=) that the macro file lacks is
+      // reported as a macro file that failed to load.
+      Check(m.text.rfind("Nie mo", 0) == 0 || IsUtf8Warning(m) || m.text == texts::kMacroFileFailed,
+            "an unknown warning: " + m.text);
     }
   }
 
