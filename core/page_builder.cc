@@ -200,9 +200,10 @@ void PageJobs::Get(std::size_t k, PageJob& job) const {
 namespace {
 
 // Pages prepared ahead of the one being committed, per thread: enough that
-// the threads creating temporary files are a folder or two ahead of the
-// loop renaming them (both take the folder's lock), and are woken seldom.
-// A waiting page holds a closed temporary file, not its text.
+// the loop seldom waits for a page and the threads are seldom woken, and
+// that their temporary files are mostly created well ahead of the renames,
+// which take the same folder's lock. A waiting page holds a closed
+// temporary file, not its text.
 constexpr std::size_t kAheadPerThread = 16;
 // A data file larger than this is left to the commit loop, so that the
 // threads do not multiply the memory of huge pages.

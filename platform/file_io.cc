@@ -16,7 +16,6 @@
 
 #include "platform/file_primitives.h"
 #include "platform/line_end_kernels.h"
-#include "platform/text_stream.h"
 
 namespace kartownik {
 namespace {
@@ -115,7 +114,7 @@ bool RenameTemp(const std::string& from, const std::string& to, bool exchange, b
 // thread committing pages in order only hands them over: one thread, and
 // more (up to a few) while batches wait for all of them. When too much
 // waits the committer lets go of its own. How many files are held at a time
-// is bounded where they are opened (HoldReplaced).
+// is bounded where they are opened (AtomicFile::Open).
 class OldFiles {
  public:
   struct File {

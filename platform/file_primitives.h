@@ -4,7 +4,6 @@
 #define KARTOWNIK_PLATFORM_FILE_PRIMITIVES_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,12 +27,8 @@ bool SyncClosedFile(const std::string& path);
 bool SyncFileSystem(const std::string& dir);
 /// Closes fd; false when the close reports a failure.
 bool CloseFile(int fd);
-/// Holds the file that replacing target replaces, when target is its only
-/// name, so that the rename only takes the name and the file is freed when
-/// the descriptor is closed (CloseReplaced); size gets its size. -1 where
-/// the system cannot, the file has other names, or too many are held.
-int HoldReplaced(const std::string& target, std::uint64_t& size);
-/// Closes a descriptor of HoldReplaced.
+/// Closes the descriptor by which AtomicFile::Open holds the file it
+/// replaces (where the system holds one), so that the file is freed.
 void CloseReplaced(int fd);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);

@@ -293,8 +293,10 @@ int KeepHeld(int fd, const struct stat& st, std::uint64_t& size) {
   return -1;
 }
 
-}  // namespace
-
+// Holds the file that replacing target replaces, when target is its only
+// name, so that the rename only takes the name and the file is freed when
+// the descriptor is closed (CloseReplaced); size gets its size. -1 where the
+// system cannot, the file has other names, or too many are held.
 int HoldReplaced(const std::string& target, std::uint64_t& size) {
 #ifdef O_PATH
   // O_PATH: the file is not opened for reading (no access time, no side
@@ -310,6 +312,8 @@ int HoldReplaced(const std::string& target, std::uint64_t& size) {
 #endif
   return -1;
 }
+
+}  // namespace
 
 void CloseReplaced(int fd) {
   ::close(fd);

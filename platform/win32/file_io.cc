@@ -174,9 +174,8 @@ bool SyncFileSystem(const std::string&) { return false; }
 
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 
-// A file replaced by MoveFileExW is freed at once; nothing is held.
-int HoldReplaced(const std::string&, std::uint64_t&) { return -1; }
-
+// A file replaced by MoveFileExW is freed at once: Open holds none, so this
+// is never called with a descriptor of it.
 void CloseReplaced(int fd) { ::_close(fd); }
 
 // NTFS journals its folder entries; a folder cannot be flushed as a file is.
