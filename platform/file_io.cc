@@ -37,7 +37,7 @@ std::unordered_set<std::string> g_temps;
 std::mutex g_folders_mutex;
 std::set<std::string> g_changed_folders;
 std::set<std::string> g_swept_folders;
-std::map<std::string, bool> g_exchange_folders;
+std::map<std::string, FolderTraits> g_folder_traits;
 
 #ifdef _WIN32
 constexpr const char* kSlashes = "\\/";
@@ -221,6 +221,62 @@ OldFiles& TheOldFiles() {
   return *files;
 }
 
+// The spares that commits left (see AtomicFile), of the folder committed
+// into last: pages are committed in order, so the pages prepared next are
+// mostly of that folder. Once commits move on to another folder, or when
+// too many wait, the names are removed as old files are.
+class Spares {
+ public:
+  void Give(const std::string& dir, std::string name) {
+    std::vector<std::string> gone;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (dir != dir_) {
+        gone.swap(names_);
+        dir_ = dir;
+      }
+      if (names_.size() < kMost) {
+        names_.push_back(std::move(name));
+        name.clear();
+      }
+    }
+    for (std::string& spare : gone) DropSpare(std::move(spare));
+    if (!name.empty()) DropSpare(std::move(name));
+  }
+
+  bool Take(const std::string& dir, std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dir != dir_ || names_.empty()) return false;
+    name = std::move(names_.back());
+    names_.pop_back();
+    return true;
+  }
+
+  void Release() {
+    std::vector<std::string> gone;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      gone.swap(names_);
+    }
+    for (std::string& spare : gone) DropSpare(std::move(spare));
+  }
+
+ private:
+  // More than the pages under way at once, so that a folder's pages after
+  // the first few are all written over spares.
+  static constexpr std::size_t kMost = 512;
+
+  std::mutex mutex_;
+  std::string dir_;
+  std::vector<std::string> names_;
+};
+
+// Never destroyed, as the old files.
+Spares& TheSpares() {
+  static Spares* spares = new Spares;
+  return *spares;
+}
+
 void NoteChangedFolder(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_folders_mutex);
   g_changed_folders.insert(FolderOf(path));
@@ -239,6 +295,9 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     fd_ = other.fd_;
     old_fd_ = other.old_fd_;
     old_size_ = other.old_size_;
+    keep_spare_ = other.keep_spare_;
+    written_ = other.written_;
+    spare_size_ = other.spare_size_;
     other.old_fd_ = -1;
     failed_ = other.failed_;
     sync_ = other.sync_;
@@ -285,8 +344,12 @@ bool AtomicFile::WriteText(std::string_view text) {
     }
     const std::size_t size = line_ends::Expand(reinterpret_cast<const std::uint8_t*>(piece.data()),
                                                piece.size(), t_room.bytes.get());
-    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_room.bytes.get()), size)) failed_ = true;
-    if (failed_) break;
+    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_room.bytes.get()), size)) {
+      failed_ = true;
+      TheSpares().Release();  // the disk may be full: what they hold is freed
+      break;
+    }
+    written_ += size;
     if (text.empty()) break;
   }
   if (t_room.size > kLargestKeptRoom) {
@@ -298,6 +361,8 @@ bool AtomicFile::WriteText(std::string_view text) {
 
 bool AtomicFile::Close() {
   if (fd_ >= 0) {
+    // A spare written over keeps what lay past the new text until cut.
+    if (!failed_ && spare_size_ > written_ && !CutFile(fd_, written_)) failed_ = true;
     const int fd = fd_;
     fd_ = -1;
     if (!failed_ && sync_) {
@@ -316,6 +381,7 @@ bool AtomicFile::Close() {
     }
   }
   if (failed_) {
+    TheSpares().Release();
     Discard();
     return false;
   }
@@ -368,7 +434,11 @@ bool AtomicFile::Commit() {
   }
   bool old_left = false;
   const bool ok = RenameTemp(temp_path_, path_, exchange_, old_left);
-  if (ok && (old_left || old_fd_ >= 0)) {
+  if (ok && old_left && keep_spare_) {
+    // The old file keeps its (temporary, still noted) name: nothing is freed.
+    TheSpares().Give(FolderOf(path_), std::move(temp_path_));
+    temp_path_.clear();
+  } else if (ok && (old_left || old_fd_ >= 0)) {
     OldFiles::File old;
     old.fd = old_fd_;
     old.size = old_size_;
@@ -439,16 +509,24 @@ void RemoveStaleTempsOnce(const std::string& dir) {
   RemoveStaleTemps(dir);
 }
 
-bool ExchangeOnceAsked(const std::string& dir) {
+FolderTraits FolderTraitsOnce(const std::string& dir) {
   {
     std::lock_guard<std::mutex> lock(g_folders_mutex);
-    const auto known = g_exchange_folders.find(dir);
-    if (known != g_exchange_folders.end()) return known->second;
+    const auto known = g_folder_traits.find(dir);
+    if (known != g_folder_traits.end()) return known->second;
   }
-  const bool pays = ExchangeMayPay(dir);
+  const FolderTraits traits = ExamineFolder(dir);
   std::lock_guard<std::mutex> lock(g_folders_mutex);
-  g_exchange_folders.emplace(dir, pays);
-  return pays;
+  g_folder_traits.emplace(dir, traits);
+  return traits;
+}
+
+bool TakeSpare(const std::string& dir, std::string& name) { return TheSpares().Take(dir, name); }
+
+void DropSpare(std::string name) {
+  OldFiles::File file;
+  file.name = std::move(name);
+  TheOldFiles().Add(std::move(file));
 }
 
 std::string TempFileName(const std::string& base, unsigned long pid, unsigned serial) {
@@ -478,7 +556,10 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
   return true;
 }
 
-void FinishReleasingOldFiles() { TheOldFiles().Finish(); }
+void FinishReleasingOldFiles() {
+  TheSpares().Release();
+  TheOldFiles().Finish();
+}
 
 bool SyncChangedFolders(std::string* failed) {
   std::set<std::string> folders;

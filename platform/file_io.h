@@ -38,6 +38,15 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// some file systems a transaction or a discard of the device), and the
 /// temporary name of a swap removed, on other threads, not on the one that
 /// commits pages in order; FinishReleasingOldFiles waits for them.
+///
+/// Where nothing is synced, or on a memory file system, the old file of a
+/// swap is not removed but kept, under its temporary name, as a spare: a
+/// later file of the same folder is written over it (and cut to its length)
+/// instead of into a file created for it. A page then costs one step on its
+/// folder (the swap) instead of three (create, swap, remove), and no file is
+/// created or freed. A spare is taken only while no other process has it
+/// open, so a reader that opened the old file before the swap still reads
+/// the old file whole. FinishReleasingOldFiles removes the spares left.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -80,6 +89,9 @@ class AtomicFile {
   bool failed_ = false;
   bool sync_ = true;
   bool exchange_ = false;              ///< Commit exchanges with the target
+  bool keep_spare_ = false;            ///< and keeps the old file as a spare
+  std::uint64_t written_ = 0;          ///< bytes written to the temporary file
+  std::uint64_t spare_size_ = 0;       ///< of the spare written over, 0 for a new file
   bool waiting_ = false;               ///< closed, synced by MakeDurable
   unsigned long long device_ = 0;      ///< of the temporary file, while waiting
   unsigned long long close_order_ = 0;  ///< when it was closed, while waiting

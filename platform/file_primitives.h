@@ -4,6 +4,7 @@
 #define KARTOWNIK_PLATFORM_FILE_PRIMITIVES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,12 +39,29 @@ enum class Exchange {
   kRefused,  ///< nothing changed; the file system (or to, gone meanwhile) does not allow it
   kFailed,   ///< nothing changed; a rename would fail as well
 };
-/// Whether replacing a file in the folder dir ("" is the current one) by
-/// ExchangeFiles and a removal can cost less than a rename over it: false on
-/// memory file systems, where a rename writes nothing out either.
-bool ExchangeMayPay(const std::string& dir);
+/// What the folder dir ("" is the current one) and its file system say about
+/// replacing files there.
+struct FolderTraits {
+  /// A memory file system: a rename over a file writes nothing out, so an
+  /// exchange and a removal cost more than it.
+  bool memory = false;
+  /// A new file there is owned by this process's user and group (the folder
+  /// is not set-group-id), so that a spare (see OpenSpare) written over ends
+  /// as a new file would.
+  bool spares = false;
+};
+FolderTraits ExamineFolder(const std::string& dir);
 /// Swaps the files from and to in one step, where the system can.
 Exchange ExchangeFiles(const std::string& from, const std::string& to);
+/// Opens for writing over it a spare: one of our temporary names that holds
+/// the file an exchange replaced. -1 unless that is still a regular file
+/// with no other name, owned by this process's user and group, and open
+/// nowhere else (a reader that opened the old file before the exchange may
+/// still be reading it). Its permissions are set to mode; size gets its
+/// size, for the caller to cut it to what it writes.
+int OpenSpare(const std::string& path, unsigned mode, std::uint64_t& size);
+/// Cuts the file fd to size bytes; false on failure.
+bool CutFile(int fd, std::uint64_t size);
 /// The folder part of path, with its trailing separator; "" for a bare name.
 std::string FolderOf(const std::string& path);
 /// Removes a file, quietly.
@@ -78,8 +96,13 @@ void RemoveAllTemps();
 /// Removes the stale temporary files of the folder dir (RemoveStaleTemps),
 /// once in this process's life.
 void RemoveStaleTempsOnce(const std::string& dir);
-/// ExchangeMayPay(dir), asked once for each folder in this process's life.
-bool ExchangeOnceAsked(const std::string& dir);
+/// ExamineFolder(dir), asked once for each folder in this process's life.
+FolderTraits FolderTraitsOnce(const std::string& dir);
+/// A spare of the folder dir (a name for OpenSpare), taken from those that
+/// commits left; false when there is none.
+bool TakeSpare(const std::string& dir, std::string& name);
+/// Removes a spare that OpenSpare refused, as old files are removed.
+void DropSpare(std::string name);
 
 }  // namespace kartownik
 

@@ -244,6 +244,87 @@ TEST(AtomicFileTest, ReplacementActsAsARenameWithOrWithoutSync) {
 #endif
 }
 
+#ifndef _WIN32
+// Whether the file system of dir swaps two files in one step.
+bool SwapsFiles(const ScopedTempDir& dir) {
+  const std::string x = dir.Write("swap-x", "x");
+  const std::string y = dir.Write("swap-y", "y");
+  const bool swapped = ::renameat2(AT_FDCWD, x.c_str(), AT_FDCWD, y.c_str(), RENAME_EXCHANGE) == 0;
+  std::filesystem::remove(x);
+  std::filesystem::remove(y);
+  return swapped;
+}
+#endif
+
+// Replaced one after another without sync, or on a memory file system, a
+// page is written over the old file of the page before it (a spare), but
+// only while nobody else has that file open: a reader of an old page still
+// reads it whole. A page written over a spare ends as a new file would: the
+// spare's longer text gone, the page's own mode, nothing else in the folder.
+TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "files are not swapped on Windows";
+#else
+  struct Place {
+    std::string base;
+    bool sync;
+  };
+  std::vector<Place> places = {{std::filesystem::temp_directory_path().string(), false}};
+  if (std::filesystem::is_directory("/dev/shm")) places.push_back({"/dev/shm", true});
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.base);
+    ScopedTempDir dir(place.base);
+    const bool swaps = SwapsFiles(dir);
+    const std::string long_old(5000, 'a');
+    const std::string a = dir.Write("a.html", long_old);
+    const std::string b = dir.Write("b.html", "old b, longer than the new c");
+    const std::string c = dir.Write("c.html", "old c");
+    ::chmod(c.c_str(), 0600);
+    struct stat st;
+    ASSERT_EQ(::stat(b.c_str(), &st), 0);
+    const ino_t old_b = st.st_ino;
+    const int reader = ::open(a.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fstat(reader, &st), 0);
+    const ino_t old_a = st.st_ino;
+
+    for (const auto& [page, text] : {std::pair<std::string, std::string>{a, "new a"},
+                                     {b, "new b, which the reader of a must not see"},
+                                     {c, "new c"}}) {
+      AtomicFile f;
+      ASSERT_TRUE(f.Open(page, place.sync));
+      ASSERT_TRUE(f.WriteText(text));
+      ASSERT_TRUE(f.Commit());
+    }
+    FinishReleasingOldFiles();
+
+    std::string seen(6000, '\0');
+    EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), 5000);
+    seen.resize(5000);
+    EXPECT_TRUE(seen == long_old) << "the old a, read to its end, is not what it was";
+    ::close(reader);
+    EXPECT_EQ(ScopedTempDir::Read(a), "new a");
+    EXPECT_EQ(ScopedTempDir::Read(b), "new b, which the reader of a must not see");
+    EXPECT_EQ(ScopedTempDir::Read(c), "new c");
+    ASSERT_EQ(::stat(b.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old_a) << "b was written over the old a, which a reader has open";
+    ASSERT_EQ(::stat(c.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (swaps) {
+      EXPECT_EQ(st.st_ino, old_b) << "c was not written over the old b";
+    } else {
+      std::printf("note: %s swaps no files, so no spare was written over\n", place.base.c_str());
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.html", "b.html", "c.html"}));
+  }
+#endif
+}
+
 #ifdef _WIN32
 std::wstring Wide(const char* utf8) {
   wchar_t out[256];

@@ -324,15 +324,69 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool ExchangeMayPay(const std::string& dir) {
+namespace {
+
+// Whom new files belong to, asked once: the program does not change them.
+uid_t User() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+gid_t Group() {
+  static const gid_t group = ::getegid();
+  return group;
+}
+
+}  // namespace
+
+FolderTraits ExamineFolder(const std::string& dir) {
+  const char* name = dir.empty() ? "." : dir.c_str();
+  FolderTraits traits;
 #ifdef __linux__
   struct statfs fs;
-  if (::statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return true;
-  return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
-#else
-  (void)dir;
-  return true;
+  traits.memory = ::statfs(name, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
 #endif
+  // A new file takes the process's group unless the folder (set-group-id, or
+  // a mount option) gives it the folder's; with the folder's group the
+  // process's own, it is that one either way.
+  struct stat st;
+  traits.spares = ::stat(name, &st) == 0 && st.st_gid == Group();
+  return traits;
+}
+
+int OpenSpare(const std::string& path, unsigned mode, std::uint64_t& size) {
+#if defined(F_SETLEASE) && defined(F_SETSIG)
+  // Not through a link put there, and not waiting on a pipe put there.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+              st.st_uid == User() && st.st_gid == Group();
+  // A write lease is granted only while no other descriptor has the file
+  // open: no reader of the old file is left. It is let go at once. An open
+  // meanwhile waits for that and signals SIGURG, which is ignored (the
+  // default, SIGIO, would end the process).
+  if (ours) ours = ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (ours) ours = ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
+  if (ours && (st.st_mode & 07777) != (mode & 07777)) ours = ::fchmod(fd, mode & 07777) == 0;
+  if (!ours) {
+    ::close(fd);
+    return -1;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+#else
+  (void)path;
+  (void)mode;
+  (void)size;
+  return -1;
+#endif
+}
+
+bool CutFile(int fd, std::uint64_t size) {
+  for (;;) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 Exchange ExchangeFiles(const std::string& from, const std::string& to) {
@@ -440,7 +494,33 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
-  exchange_ = exists && !sync && ExchangeOnceAsked(dir);
+  const FolderTraits traits = FolderTraitsOnce(dir);
+  // A memory file system has no device to put anything on.
+  if (traits.memory) sync_ = false;
+  // Spares where a swap is how a page is replaced anyway (nothing synced),
+  // and on a memory file system, where a rename over writes nothing out
+  // either but a swap pays for itself by them.
+  const bool spares = traits.spares && (traits.memory || !sync_);
+  exchange_ = exists && (spares || (!sync_ && !traits.memory));
+  // The old file of a swap is kept as a spare when the page is its only
+  // name; it is not freed at the commit, so it need not be held till then.
+  keep_spare_ = exchange_ && spares && old_fd_ >= 0;
+  if (keep_spare_) {
+    CloseReplaced(old_fd_);
+    old_fd_ = -1;
+  }
+  written_ = 0;
+  spare_size_ = 0;
+  std::string spare;
+  if (exists && spares && TakeSpare(dir, spare)) {
+    fd_ = OpenSpare(spare, mode, spare_size_);
+    if (fd_ >= 0) {
+      temp_path_ = std::move(spare);
+      return true;
+    }
+    DropSpare(std::move(spare));
+    spare_size_ = 0;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     fd_ = CreateTemp(temp_path_, [&] {

@@ -186,8 +186,13 @@ void RemoveStaleTemps(const std::string&) {}
 
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 
-// A replacing rename costs no more than any other here.
-bool ExchangeMayPay(const std::string&) { return false; }
+// A replacing rename costs no more than any other here, and a file is
+// always written into one created for it.
+FolderTraits ExamineFolder(const std::string&) { return FolderTraits(); }
+int OpenSpare(const std::string&, unsigned, std::uint64_t&) { return -1; }
+bool CutFile(int fd, std::uint64_t size) {
+  return ::_chsize_s(fd, static_cast<long long>(size)) == 0;
+}
 Exchange ExchangeFiles(const std::string&, const std::string&) { return Exchange::kRefused; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
@@ -238,6 +243,7 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
+  written_ = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     const std::wstring wide = WidePath(temp_path_);

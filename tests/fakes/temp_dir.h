@@ -17,9 +17,11 @@ namespace kartownik {
 
 class ScopedTempDir {
  public:
-  ScopedTempDir() {
+  ScopedTempDir() : ScopedTempDir(std::filesystem::temp_directory_path().string()) {}
+  /// In the folder base rather than the system's temporary folder.
+  explicit ScopedTempDir(const std::string& base_folder) {
 #ifdef _WIN32
-    std::string base = std::filesystem::temp_directory_path().string();
+    std::string base = base_folder;
     if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
     for (unsigned n = 0; path_.empty() && n < 1000; ++n) {
       const std::string p = base + "kartownik-test-" + std::to_string(::GetCurrentProcessId()) +
@@ -28,7 +30,7 @@ class ScopedTempDir {
     }
     if (path_.empty()) throw std::runtime_error("cannot create a temporary folder in " + base);
 #else
-    std::string pattern = (std::filesystem::temp_directory_path() / "kartownik-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::path(base_folder) / "kartownik-test-XXXXXX").string();
     // Without its folder a test would write into the root folder: stop it.
     char* made = ::mkdtemp(pattern.data());
     if (made == nullptr) throw std::runtime_error("cannot create a temporary folder: " + pattern);
