@@ -103,8 +103,8 @@ Command AddBuildCommand(CLI::App& parent) {
                 "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
   app->add_flag("--no-sync", args->no_sync,
                 "Nie czeka, aż strony trafią na dysk: szybciej, ale po zaniku zasilania\n"
-                "strona może być pusta lub niepełna (do budowania na próbę, w pamięci,\n"
-                "przed wysłaniem na serwer)");
+                "strona może być pusta, niepełna lub mieć tekst innej strony (do budowania\n"
+                "na próbę, w pamięci, przed wysłaniem na serwer)");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
   app->add_option("PLIK", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
