@@ -98,7 +98,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
     return;
   }
-  if (!out.file.Open(output_name, options_.sync)) {
+  if (!out.file.Open(output_name, options_.sync, /*spares=*/true)) {
     out.status = PageStatus::kCannotOpen;
     return;
   }

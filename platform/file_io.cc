@@ -225,18 +225,24 @@ OldFiles& TheOldFiles() {
 // into last: pages are committed in order, so the pages prepared next are
 // mostly of that folder. Once commits move on to another folder, or when
 // too many wait, the names are removed as old files are.
+//
+// A durable swap must be on the device before its old file is written over:
+// a power cut could otherwise leave the page's name on the old file, half
+// written over. Such a spare waits, unsettled, until a sync of the folder
+// made after its swap; whoever finds no settled spare and enough unsettled
+// ones makes that sync, one for many.
 class Spares {
  public:
-  void Give(const std::string& dir, std::string name) {
+  void Give(const std::string& dir, std::string name, bool settled) {
     std::vector<std::string> gone;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (dir != dir_) {
-        gone.swap(names_);
+        Forget(gone);
         dir_ = dir;
       }
-      if (names_.size() < kMost) {
-        names_.push_back(std::move(name));
+      if (settled_.size() + unsettled_.size() < kMost) {
+        (settled ? settled_ : unsettled_).push_back(std::move(name));
         name.clear();
       }
     }
@@ -245,10 +251,31 @@ class Spares {
   }
 
   bool Take(const std::string& dir, std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (dir != dir_ || names_.empty()) return false;
-    name = std::move(names_.back());
-    names_.pop_back();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (dir != dir_) return false;
+    if (settled_.empty() && unsettled_.size() >= kSettledTogether && !settling_) {
+      // Every swap of these was done before this sync starts.
+      std::vector<std::string> batch;
+      batch.swap(unsettled_);
+      settling_ = true;
+      lock.unlock();
+      const bool synced = FolderSyncedOnDevice(dir);
+      lock.lock();
+      settling_ = false;
+      if (synced && dir == dir_) {
+        for (std::string& spare : batch) settled_.push_back(std::move(spare));
+        batch.clear();
+      }
+      if (!batch.empty()) {
+        lock.unlock();
+        for (std::string& spare : batch) DropSpare(std::move(spare));
+        lock.lock();
+      }
+      if (dir != dir_) return false;
+    }
+    if (settled_.empty()) return false;
+    name = std::move(settled_.back());
+    settled_.pop_back();
     return true;
   }
 
@@ -256,7 +283,7 @@ class Spares {
     std::vector<std::string> gone;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      gone.swap(names_);
+      Forget(gone);
     }
     for (std::string& spare : gone) DropSpare(std::move(spare));
   }
@@ -265,10 +292,20 @@ class Spares {
   // More than the pages under way at once, so that a folder's pages after
   // the first few are all written over spares.
   static constexpr std::size_t kMost = 512;
+  // Unsettled spares that one sync of their folder settles.
+  static constexpr std::size_t kSettledTogether = 16;
+
+  void Forget(std::vector<std::string>& gone) {
+    gone.swap(settled_);
+    for (std::string& spare : unsettled_) gone.push_back(std::move(spare));
+    unsettled_.clear();
+  }
 
   std::mutex mutex_;
   std::string dir_;
-  std::vector<std::string> names_;
+  std::vector<std::string> settled_;
+  std::vector<std::string> unsettled_;
+  bool settling_ = false;
 };
 
 // Never destroyed, as the old files.
@@ -436,7 +473,7 @@ bool AtomicFile::Commit() {
   const bool ok = RenameTemp(temp_path_, path_, exchange_, old_left);
   if (ok && old_left && keep_spare_) {
     // The old file keeps its (temporary, still noted) name: nothing is freed.
-    TheSpares().Give(FolderOf(path_), std::move(temp_path_));
+    TheSpares().Give(FolderOf(path_), std::move(temp_path_), !sync_);
     temp_path_.clear();
   } else if (ok && (old_left || old_fd_ >= 0)) {
     OldFiles::File old;

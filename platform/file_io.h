@@ -39,14 +39,18 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// temporary name of a swap removed, on other threads, not on the one that
 /// commits pages in order; FinishReleasingOldFiles waits for them.
 ///
-/// Where nothing is synced, or on a memory file system, the old file of a
-/// swap is not removed but kept, under its temporary name, as a spare: a
-/// later file of the same folder is written over it (and cut to its length)
-/// instead of into a file created for it. A page then costs one step on its
-/// folder (the swap) instead of three (create, swap, remove), and no file is
-/// created or freed. A spare is taken only while no other process has it
-/// open, so a reader that opened the old file before the swap still reads
-/// the old file whole. FinishReleasingOldFiles removes the spares left.
+/// Files replaced one after another (a run's pages; see Open) are swapped
+/// with their new files wherever the folder's new files are ours alone, and
+/// the old file is not removed but kept, under its temporary name, as a
+/// spare: a later file of the same folder is written over it (and cut to its
+/// length) instead of into a file created for it. A page then costs one step
+/// on its folder (the swap) instead of two or three (create, rename; or
+/// create, swap, remove), and no file is created or freed. A spare is taken
+/// only while no other process has it open, so a reader that opened the old
+/// file before the swap still reads the old file whole; when synced, only
+/// once a sync of the folder has put its swap on the device, so that a power
+/// cut cannot leave a page's name on an old file half written over.
+/// FinishReleasingOldFiles removes the spares left.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -61,8 +65,10 @@ class AtomicFile {
   /// folder is missing) or the temporary file cannot be created. The first
   /// time this process writes into a folder, the temporary files that a dead
   /// process of ours left there are removed. sync false: nothing is synced
-  /// (a scratch build).
-  bool Open(const std::string& path, bool sync = true);
+  /// (a scratch build). spares: one of many files replaced one after
+  /// another (a run's pages), which may be written over spares and leave
+  /// their old files as spares (see above).
+  bool Open(const std::string& path, bool sync = true, bool spares = false);
   /// Writes text as a text stream (LF becomes CR LF). False on failure.
   bool WriteText(std::string_view text);
   /// Closes the temporary file, checked; it stays until Commit or Discard.

@@ -69,6 +69,10 @@ void RemoveFile(const std::string& path);
 /// Puts the entries of a folder ("" is the current one) on the device; false
 /// when the device reports a failure.
 bool SyncFolder(const std::string& dir);
+/// Puts the entries of a folder ("" is the current one) on the device, as
+/// SyncFolder does; false unless that was done (a folder that cannot be
+/// opened, a file system that cannot sync).
+bool FolderSyncedOnDevice(const std::string& dir);
 /// Removes from dir ("" is the current one) the temporary files that a
 /// process of ours that no longer exists left there (see TempFileName).
 void RemoveStaleTemps(const std::string& dir);

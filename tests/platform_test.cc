@@ -9,6 +9,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #endif
 
 #include <algorithm>
@@ -256,10 +260,11 @@ bool SwapsFiles(const ScopedTempDir& dir) {
 }
 #endif
 
-// Replaced one after another without sync, or on a memory file system, a
-// page is written over the old file of the page before it (a spare), but
-// only while nobody else has that file open: a reader of an old page still
-// reads it whole. A page written over a spare ends as a new file would: the
+// Pages replaced one after another are written over the old files of the
+// pages before them (spares), but only while nobody else has such a file
+// open: a reader of an old page still reads it whole. Synced on a disk, a
+// spare waits for a sync of its folder after its swap, so the first pages
+// get new files. A page written over a spare ends as a new file would: the
 // spare's longer text gone, the page's own mode, nothing else in the folder.
 TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
 #ifdef _WIN32
@@ -268,32 +273,40 @@ TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
   struct Place {
     std::string base;
     bool sync;
+    bool at_once;  // a spare may be written over right after its swap
   };
-  std::vector<Place> places = {{std::filesystem::temp_directory_path().string(), false}};
-  if (std::filesystem::is_directory("/dev/shm")) places.push_back({"/dev/shm", true});
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  bool tmp_in_memory = false;  // spares there are written over at once, synced or not
+#ifdef __linux__
+  struct statfs tmp_fs;
+  tmp_in_memory = ::statfs(tmp.c_str(), &tmp_fs) == 0 && tmp_fs.f_type == TMPFS_MAGIC;
+#endif
+  std::vector<Place> places = {{tmp, false, true}, {tmp, true, tmp_in_memory}};
+  if (std::filesystem::is_directory("/dev/shm")) places.push_back({"/dev/shm", true, true});
   for (const Place& place : places) {
-    SCOPED_TRACE(place.base);
+    SCOPED_TRACE(place.base + (place.sync ? " synced" : " not synced"));
     ScopedTempDir dir(place.base);
     const bool swaps = SwapsFiles(dir);
-    const std::string long_old(5000, 'a');
-    const std::string a = dir.Write("a.html", long_old);
-    const std::string b = dir.Write("b.html", "old b, longer than the new c");
-    const std::string c = dir.Write("c.html", "old c");
-    ::chmod(c.c_str(), 0600);
-    struct stat st;
-    ASSERT_EQ(::stat(b.c_str(), &st), 0);
-    const ino_t old_b = st.st_ino;
-    const int reader = ::open(a.c_str(), O_RDONLY);
+    // Page 0 is long and read meanwhile; page 2 is shorter than page 1 and
+    // has a mode of its own.
+    constexpr int kPages = 20;
+    std::vector<std::string> pages;
+    std::vector<ino_t> old_files;
+    for (int i = 0; i < kPages; ++i) {
+      const std::string text = i == 0 ? std::string(5000, 'a') : "old page " + std::to_string(i) + ", long";
+      pages.push_back(dir.Write("p" + std::to_string(i) + ".html", text));
+      struct stat st;
+      ASSERT_EQ(::stat(pages.back().c_str(), &st), 0);
+      old_files.push_back(st.st_ino);
+    }
+    ::chmod(pages[2].c_str(), 0600);
+    const int reader = ::open(pages[0].c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
-    ASSERT_EQ(::fstat(reader, &st), 0);
-    const ino_t old_a = st.st_ino;
 
-    for (const auto& [page, text] : {std::pair<std::string, std::string>{a, "new a"},
-                                     {b, "new b, which the reader of a must not see"},
-                                     {c, "new c"}}) {
+    for (int i = 0; i < kPages; ++i) {
       AtomicFile f;
-      ASSERT_TRUE(f.Open(page, place.sync));
-      ASSERT_TRUE(f.WriteText(text));
+      ASSERT_TRUE(f.Open(pages[i], place.sync, /*spares=*/true));
+      ASSERT_TRUE(f.WriteText("new " + std::to_string(i)));
       ASSERT_TRUE(f.Commit());
     }
     FinishReleasingOldFiles();
@@ -301,26 +314,32 @@ TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
     std::string seen(6000, '\0');
     EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), 5000);
     seen.resize(5000);
-    EXPECT_TRUE(seen == long_old) << "the old a, read to its end, is not what it was";
+    EXPECT_TRUE(seen == std::string(5000, 'a')) << "the old page 0, read to its end, is not what it was";
     ::close(reader);
-    EXPECT_EQ(ScopedTempDir::Read(a), "new a");
-    EXPECT_EQ(ScopedTempDir::Read(b), "new b, which the reader of a must not see");
-    EXPECT_EQ(ScopedTempDir::Read(c), "new c");
-    ASSERT_EQ(::stat(b.c_str(), &st), 0);
-    EXPECT_NE(st.st_ino, old_a) << "b was written over the old a, which a reader has open";
-    ASSERT_EQ(::stat(c.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    if (swaps) {
-      EXPECT_EQ(st.st_ino, old_b) << "c was not written over the old b";
-    } else {
+    int first_over_old = -1;
+    for (int i = 0; i < kPages; ++i) {
+      EXPECT_EQ(ScopedTempDir::Read(pages[i]), "new " + std::to_string(i));
+      struct stat st;
+      ASSERT_EQ(::stat(pages[i].c_str(), &st), 0);
+      const bool over_old = std::count(old_files.begin(), old_files.end(), st.st_ino) > 0;
+      if (over_old && first_over_old < 0) first_over_old = i;
+      EXPECT_NE(st.st_ino, old_files[0]) << "page " << i << " was written over the old page 0, which is read";
+      if (i == 2) {
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+      }
+    }
+    if (!swaps) {
       std::printf("note: %s swaps no files, so no spare was written over\n", place.base.c_str());
+    } else if (place.at_once) {
+      EXPECT_EQ(first_over_old, 2) << "page 2 is not written over the old page 1";
+    } else {
+      EXPECT_GT(first_over_old, 2) << "written over before a sync of the folder";
     }
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       names.push_back(e.path().filename().string());
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.html", "b.html", "c.html"}));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kPages)) << "a temporary file is left";
   }
 #endif
 }

@@ -218,22 +218,34 @@ bool SyncFileSystem(const std::string& dir) {
 
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 
-bool SyncFolder(const std::string& dir) {
-  // A folder that cannot be opened for reading (write and search permission
-  // only) cannot be synced by us; the write itself went through.
+namespace {
+
+// Syncs the folder dir: 1 done, 0 failed, -1 not possible (the folder cannot
+// be opened for reading, the file system cannot sync).
+int SyncFolderIfPossible(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  bool ok = true;
+  if (fd < 0) return -1;
+  int done = 1;
   for (;;) {
     if (::fsync(fd) == 0) break;
     if (errno != EINTR) {
-      ok = CannotSync(errno);
+      done = CannotSync(errno) ? -1 : 0;
       break;
     }
   }
   ::close(fd);
-  return ok;
+  return done;
 }
+
+}  // namespace
+
+bool SyncFolder(const std::string& dir) {
+  // A folder that cannot be opened for reading (write and search permission
+  // only) cannot be synced by us; the write itself went through.
+  return SyncFolderIfPossible(dir) != 0;
+}
+
+bool FolderSyncedOnDevice(const std::string& dir) { return SyncFolderIfPossible(dir) == 1; }
 
 // Asked once: every temporary file's name holds it, and the program does not
 // fork.
@@ -483,7 +495,7 @@ bool LookAtTarget(const std::string& path, std::string& target, bool& exists, mo
 
 }  // namespace
 
-bool AtomicFile::Open(const std::string& path, bool sync) {
+bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   Discard();
   failed_ = false;
   sync_ = sync;
@@ -497,10 +509,11 @@ bool AtomicFile::Open(const std::string& path, bool sync) {
   const FolderTraits traits = FolderTraitsOnce(dir);
   // A memory file system has no device to put anything on.
   if (traits.memory) sync_ = false;
-  // Spares where a swap is how a page is replaced anyway (nothing synced),
-  // and on a memory file system, where a rename over writes nothing out
-  // either but a swap pays for itself by them.
-  const bool spares = traits.spares && (traits.memory || !sync_);
+  // An existing page is swapped with its new file, and its old file kept as
+  // a spare, wherever new files of the folder are ours alone; a swap without
+  // spares pays only where a rename over writes the new file out (a disk,
+  // not synced).
+  const bool spares = many && traits.spares;
   exchange_ = exists && (spares || (!sync_ && !traits.memory));
   // The old file of a swap is kept as a spare when the page is its only
   // name; it is not freed at the commit, so it need not be held till then.

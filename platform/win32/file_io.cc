@@ -180,6 +180,7 @@ void CloseReplaced(int fd) { ::_close(fd); }
 
 // NTFS journals its folder entries; a folder cannot be flushed as a file is.
 bool SyncFolder(const std::string&) { return true; }
+bool FolderSyncedOnDevice(const std::string&) { return false; }
 
 // A dead process's temporary files are not looked for here yet.
 void RemoveStaleTemps(const std::string&) {}
@@ -234,7 +235,7 @@ bool FileModTime(const std::string& path, long long& nanoseconds) {
   return true;
 }
 
-bool AtomicFile::Open(const std::string& path, bool sync) {
+bool AtomicFile::Open(const std::string& path, bool sync, bool) {
   Discard();
   failed_ = false;
   sync_ = sync;

@@ -1,6 +1,7 @@
 /* An LD_PRELOAD library that makes the program's own file writes fail on
- * demand. It watches only files the program creates (open with O_CREAT), so
- * standard output, standard error and files read are left alone.
+ * demand. It watches only files the program creates (open with O_CREAT) or
+ * opens for writing (a spare written over), so standard output, standard
+ * error and files read are left alone.
  *
  *   KARTOWNIK_FAULT_OP      create | write | close | rename | exchange: the
  *                           operation to fail (exchange: renameat2 with
@@ -13,6 +14,9 @@
  *                           many bytes (short writes that are not errors)
  *   KARTOWNIK_FAULT_NO_EXCHANGE  when set, every exchange is refused with
  *                           EINVAL, as by a file system that has none
+ *   KARTOWNIK_FAULT_NO_SPARES  when set, no write lease is granted (EAGAIN),
+ *                           as when another process has the file open: no
+ *                           spare is written over, every page gets a new file
  *   KARTOWNIK_FAULT_COUNTS  file to which the counts of calls are appended at
  *                           exit: "create=N write=N close=N rename=N
  *                           exchange=N bytes=N"
@@ -38,6 +42,7 @@ static long g_fail_at = 0;
 static long long g_byte_limit = -1;
 static long g_short = 0;
 static int g_no_exchange;
+static int g_no_spares;
 static long g_calls[kOps];
 static long long g_bytes;
 static unsigned char g_created[4096];
@@ -58,6 +63,7 @@ __attribute__((constructor)) static void Setup(void) {
   const char* s = getenv("KARTOWNIK_FAULT_SHORT");
   if (s) g_short = atol(s);
   g_no_exchange = getenv("KARTOWNIK_FAULT_NO_EXCHANGE") != NULL;
+  g_no_spares = getenv("KARTOWNIK_FAULT_NO_SPARES") != NULL;
 }
 
 /* Counts a call of op; true when this one is to fail. */
@@ -69,7 +75,9 @@ static int Fails(int op) {
 static int Tracked(int fd) { return fd >= 0 && fd < (int)sizeof g_created && g_created[fd]; }
 
 static void Track(int fd, int flags) {
-  if (fd >= 0 && fd < (int)sizeof g_created) g_created[fd] = (flags & O_CREAT) != 0;
+  if (fd >= 0 && fd < (int)sizeof g_created) {
+    g_created[fd] = (flags & O_CREAT) != 0 || (flags & O_ACCMODE) != O_RDONLY;
+  }
 }
 
 #define REAL(name, type) static __typeof__(&name) real_##name; \
@@ -156,6 +164,21 @@ ssize_t write(int fd, const void* data, size_t size) {
   const ssize_t n = real_write(fd, data, size);
   if (n > 0) __atomic_fetch_add(&g_bytes, (long long)n, __ATOMIC_SEQ_CST);
   return n;
+}
+
+int fcntl(int fd, int cmd, ...) {
+  REAL(fcntl, int (*)(int, int, ...));
+  va_list ap;
+  va_start(ap, cmd);
+  void* arg = va_arg(ap, void*);  /* an int or a pointer, as the command takes */
+  va_end(ap);
+  Setup();
+  if (g_no_spares && cmd == F_SETLEASE && (long)arg == F_WRLCK) {
+    if (Tracked(fd)) g_created[fd] = 0;  /* the spare is closed unwritten, not a page */
+    errno = EAGAIN;
+    return -1;
+  }
+  return real_fcntl(fd, cmd, arg);
 }
 
 int close(int fd) {

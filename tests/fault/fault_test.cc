@@ -4,9 +4,7 @@
 // fills after any number of bytes, a real full disk and a real permission
 // error. After each: the message and exit status, every file as the run's
 // rules leave it (the old ones byte for byte) and no temporary file.
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include <filesystem>
 #include <map>
@@ -300,41 +298,36 @@ TEST(PageFaults, LinkedPageIsWrittenThrough) {
   }
 }
 
-// One create, write, close and rename for each page: the fault loops over
+// One create, write, close and exchange for each page (existing pages are
+// swapped with the new ones; no spare is written over): the fault loops over
 // every one of them.
 TEST(PageFaults, EachFileOperationFailsInTurn) {
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     {
       PageRun run(kind);
       const std::string counts = run.Ws().Scratch("counts");
-      const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts}));
+      const Result r = run.Run(
+          WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts, "KARTOWNIK_FAULT_NO_SPARES=1"}));
       EXPECT_EQ(0, r.status) << r.err;
       const std::map<std::string, long> expected = {
-          {"create", 3}, {"write", 3}, {"close", 3}, {"rename", 3}, {"exchange", 0}, {"bytes", 3 * 10}};
+          {"create", 3}, {"write", 3}, {"close", 3}, {"rename", 0}, {"exchange", 3}, {"bytes", 3 * 10}};
       EXPECT_EQ(expected, Counts(counts)) << kind.name;
     }
-    for (const std::string op : {"create", "write", "close", "rename"}) {
+    for (const std::string op : {"create", "write", "close", "exchange"}) {
       for (int at = 0; at < 3; ++at) {
         SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
         PageRun run(kind);
         const Files before = run.Ws().Snap();
-        const Result r = run.Run(
-            WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
+        const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
+                                                           "KARTOWNIK_FAULT_NO_SPARES=1"}));
         run.Expect(before, r, at, op == "create");
       }
     }
   }
 }
 
-// Whether path is on a memory file system, where a scratch build renames.
-bool OnMemoryFs(const std::string& path) {
-  struct statfs fs;
-  return ::statfs(path.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
-}
-
-// On a disk a scratch build swaps each new page with the old one and removes
-// the old; a page that did not exist, or a file system without the exchange,
-// takes a rename. Either way the pages come out as from a rename, nothing is left
+// A scratch build swaps each new page with the old one too; a page that did
+// not exist, or a file system without the exchange, takes a rename. Either way the pages come out as from a rename, nothing is left
 // under a temporary name, and a failing exchange stops the run at its page.
 TEST(PageFaults, ScratchBuildExchangesOrRenames) {
   struct Row {
@@ -361,15 +354,10 @@ TEST(PageFaults, ScratchBuildExchangesOrRenames) {
       if (row.refused) fault.push_back("KARTOWNIK_FAULT_NO_EXCHANGE=1");
       run.Expect(before, run.Run(WithShim(run.Ws().Env(), fault)), 3, false);
       const std::map<std::string, long> c = Counts(counts);
-      if (OnMemoryFs(run.Ws().Site())) {
-        EXPECT_EQ(0, c.at("exchange"));
-        EXPECT_EQ(3, c.at("rename"));
-      } else {
-        EXPECT_EQ(row.exchanges, c.at("exchange"));
-        EXPECT_EQ(row.renames, c.at("rename"));
-      }
+      EXPECT_EQ(row.exchanges, c.at("exchange"));
+      EXPECT_EQ(row.renames, c.at("rename"));
     }
-    for (int at = 0; at < 3 && !OnMemoryFs(Workspace().Site()); ++at) {
+    for (int at = 0; at < 3; ++at) {
       SCOPED_TRACE(std::string(kind.name) + " failing exchange " + std::to_string(at));
       PageRun run(kind);
       run.NoSync();
@@ -381,19 +369,48 @@ TEST(PageFaults, ScratchBuildExchangesOrRenames) {
   }
 }
 
+// A scratch build writes the second and third pages over the old files of
+// the pages before them (spares): a write, close or exchange failing there
+// stops the run at its page as it does for a new file.
+TEST(PageFaults, PagesWrittenOverSparesFailAsNewFilesDo) {
+  for (const RunKind& kind : {kOrdinary, kListOfLists}) {
+    {
+      PageRun run(kind);
+      run.NoSync();
+      const std::string counts = run.Ws().Scratch("counts");
+      const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts}));
+      EXPECT_EQ(0, r.status) << r.err;
+      const std::map<std::string, long> expected = {
+          {"create", 1}, {"write", 3}, {"close", 3}, {"rename", 0}, {"exchange", 3}, {"bytes", 3 * 10}};
+      EXPECT_EQ(expected, Counts(counts)) << kind.name;
+    }
+    for (const std::string op : {"write", "close", "exchange"}) {
+      for (int at = 1; at < 3; ++at) {
+        SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
+        PageRun run(kind);
+        run.NoSync();
+        const Files before = run.Ws().Snap();
+        const Result r = run.Run(
+            WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
+        run.Expect(before, r, at, false);
+      }
+    }
+  }
+}
+
 // The same with the pages prepared on three threads: wherever the fault
 // lands, the run ends as a sequential run could have.
 TEST(PageFaults, EachFileOperationFailsWithPagesPreparedAhead) {
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
-    for (const std::string op : {"create", "write", "close", "rename"}) {
+    for (const std::string op : {"create", "write", "close", "exchange"}) {
       for (int at = 0; at < 3; ++at) {
         SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
         PageRun run(kind, 1, 3);
         const Files before = run.Ws().Snap();
-        const Result r = run.Run(
-            WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
-        if (op == "rename") {
-          run.Expect(before, r, at, false);  // renames happen in the run's order
+        const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
+                                                           "KARTOWNIK_FAULT_NO_SPARES=1"}));
+        if (op == "exchange") {
+          run.Expect(before, r, at, false);  // swaps happen in the run's order
         } else {
           run.ExpectAsSomeSequentialRun(before, r, op == "create");
         }
@@ -410,8 +427,8 @@ TEST(PageFaults, LongerRunWithPagesPreparedAhead) {
         SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
         PageRun run(kind, 1, 4, 12);
         const Files before = run.Ws().Snap();
-        const Result r = run.Run(
-            WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at)}));
+        const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
+                                                           "KARTOWNIK_FAULT_NO_SPARES=1"}));
         run.ExpectAsSomeSequentialRun(before, r, op == "create");
       }
     }
