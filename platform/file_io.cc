@@ -51,6 +51,10 @@ constexpr const char* kSlashes = "/";
 struct DeviceSyncs {
   std::size_t waiting = 0;
   unsigned long long synced = 0;
+  // Syncs of the whole file system begun, and the latest begun of those
+  // that succeeded: everything done before it began is on the device.
+  unsigned long long whole_begun = 0;
+  unsigned long long whole_done = 0;
 };
 std::mutex g_durable_mutex;
 std::map<unsigned long long, DeviceSyncs> g_devices;
@@ -228,12 +232,16 @@ OldFiles& TheOldFiles() {
 //
 // A durable swap must be on the device before its old file is written over:
 // a power cut could otherwise leave the page's name on the old file, half
-// written over. Such a spare waits, unsettled, until a sync of the folder
-// made after its swap; whoever finds no settled spare and enough unsettled
-// ones makes that sync, one for many.
+// written over. Such a spare waits, unsettled, until a sync of its file
+// system (as the commits make them for the files closed meanwhile) or of its
+// folder begun after its swap has succeeded; whoever finds no settled spare
+// and enough unsettled ones makes that sync of the folder, one for many.
 class Spares {
  public:
-  void Give(const std::string& dir, std::string name, bool settled) {
+  /// Unless settled, the spare waits for a sync of its folder, or of the
+  /// file system of device (its AtomicFile's; 0 for none), begun after this.
+  void Give(const std::string& dir, std::string name, bool settled, unsigned long long device) {
+    const unsigned long long ticket = settled ? 0 : WholeSyncsBegun(device);
     std::vector<std::string> gone;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -242,7 +250,11 @@ class Spares {
         dir_ = dir;
       }
       if (settled_.size() + unsettled_.size() < kMost) {
-        (settled ? settled_ : unsettled_).push_back(std::move(name));
+        if (settled) {
+          settled_.push_back(std::move(name));
+        } else {
+          unsettled_.push_back({std::move(name), device, ticket});
+        }
         name.clear();
       }
     }
@@ -253,9 +265,17 @@ class Spares {
   bool Take(const std::string& dir, std::string& name) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (dir != dir_) return false;
+    // Those a sync of the file system has taken since (in the order given).
+    std::size_t done = 0;
+    while (done < unsettled_.size() &&
+           WholeSyncDone(unsettled_[done].device) > unsettled_[done].ticket) {
+      settled_.push_back(std::move(unsettled_[done].name));
+      ++done;
+    }
+    unsettled_.erase(unsettled_.begin(), unsettled_.begin() + static_cast<std::ptrdiff_t>(done));
     if (settled_.empty() && unsettled_.size() >= kSettledTogether && !settling_) {
       // Every swap of these was done before this sync starts.
-      std::vector<std::string> batch;
+      std::vector<Unsettled> batch;
       batch.swap(unsettled_);
       settling_ = true;
       lock.unlock();
@@ -263,12 +283,12 @@ class Spares {
       lock.lock();
       settling_ = false;
       if (synced && dir == dir_) {
-        for (std::string& spare : batch) settled_.push_back(std::move(spare));
+        for (Unsettled& spare : batch) settled_.push_back(std::move(spare.name));
         batch.clear();
       }
       if (!batch.empty()) {
         lock.unlock();
-        for (std::string& spare : batch) DropSpare(std::move(spare));
+        for (Unsettled& spare : batch) DropSpare(std::move(spare.name));
         lock.lock();
       }
       if (dir != dir_) return false;
@@ -295,16 +315,31 @@ class Spares {
   // Unsettled spares that one sync of their folder settles.
   static constexpr std::size_t kSettledTogether = 16;
 
+  struct Unsettled {
+    std::string name;
+    unsigned long long device;
+    unsigned long long ticket;  ///< whole syncs of the device begun before its swap
+  };
+
+  static unsigned long long WholeSyncsBegun(unsigned long long device) {
+    std::lock_guard<std::mutex> lock(g_durable_mutex);
+    return g_devices[device].whole_begun;
+  }
+  static unsigned long long WholeSyncDone(unsigned long long device) {
+    std::lock_guard<std::mutex> lock(g_durable_mutex);
+    return g_devices[device].whole_done;
+  }
+
   void Forget(std::vector<std::string>& gone) {
     gone.swap(settled_);
-    for (std::string& spare : unsettled_) gone.push_back(std::move(spare));
+    for (Unsettled& spare : unsettled_) gone.push_back(std::move(spare.name));
     unsettled_.clear();
   }
 
   std::mutex mutex_;
   std::string dir_;
   std::vector<std::string> settled_;
-  std::vector<std::string> unsettled_;
+  std::vector<Unsettled> unsettled_;
   bool settling_ = false;
 };
 
@@ -448,16 +483,25 @@ bool AtomicFile::MakeDurable() {
     closed = g_closed;
   }
   // Alone, the file is synced by itself; with others closed meanwhile, one
-  // sync of the file system takes them all.
+  // sync of the file system takes them all. Only a sync of the file system
+  // that succeeded stands for the others.
   bool ok;
+  bool whole = false;
+  unsigned long long begun = 0;
   if (waiting <= 1) {
     ok = SyncClosedFile(temp_path_);
   } else {
-    ok = SyncFileSystem(FolderOf(temp_path_)) || SyncClosedFile(temp_path_);
+    {
+      std::lock_guard<std::mutex> lock(g_durable_mutex);
+      begun = ++g_devices[device_].whole_begun;
+    }
+    whole = SyncFileSystem(FolderOf(temp_path_));
+    ok = whole || SyncClosedFile(temp_path_);
   }
   std::lock_guard<std::mutex> lock(g_durable_mutex);
   DeviceSyncs& syncs = g_devices[device_];
-  if (ok && waiting > 1 && closed > syncs.synced) syncs.synced = closed;
+  if (whole && closed > syncs.synced) syncs.synced = closed;
+  if (whole && begun > syncs.whole_done) syncs.whole_done = begun;
   --syncs.waiting;
   waiting_ = false;
   return ok;
@@ -473,7 +517,7 @@ bool AtomicFile::Commit() {
   const bool ok = RenameTemp(temp_path_, path_, exchange_, old_left);
   if (ok && old_left && keep_spare_) {
     // The old file keeps its (temporary, still noted) name: nothing is freed.
-    TheSpares().Give(FolderOf(path_), std::move(temp_path_), !sync_);
+    TheSpares().Give(FolderOf(path_), std::move(temp_path_), !sync_, device_);
     temp_path_.clear();
   } else if (ok && (old_left || old_fd_ >= 0)) {
     OldFiles::File old;
