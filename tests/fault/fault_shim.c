@@ -14,12 +14,15 @@
  *                           many bytes (short writes that are not errors)
  *   KARTOWNIK_FAULT_NO_EXCHANGE  when set, every exchange is refused with
  *                           EINVAL, as by a file system that has none
+ *   KARTOWNIK_FAULT_NO_SYNCFS  when set, every sync of a whole file system
+ *                           (syncfs) fails with EIO
  *   KARTOWNIK_FAULT_NO_SPARES  when set, no write lease is granted (EAGAIN),
  *                           as when another process has the file open: no
  *                           spare is written over, every page gets a new file
  *   KARTOWNIK_FAULT_COUNTS  file to which the counts of calls are appended at
  *                           exit: "create=N write=N close=N rename=N
- *                           exchange=N bytes=N"
+ *                           exchange=N datasync=N bytes=N" (datasync: the
+ *                           calls of fdatasync)
  *
  * A failing close really closes the file, as close does on an I/O error.
  * The counts are kept atomically: pages may be written on several threads. */
@@ -43,6 +46,8 @@ static long long g_byte_limit = -1;
 static long g_short = 0;
 static int g_no_exchange;
 static int g_no_spares;
+static int g_no_syncfs;
+static long g_datasyncs;
 static long g_calls[kOps];
 static long long g_bytes;
 static unsigned char g_created[4096];
@@ -64,6 +69,7 @@ __attribute__((constructor)) static void Setup(void) {
   if (s) g_short = atol(s);
   g_no_exchange = getenv("KARTOWNIK_FAULT_NO_EXCHANGE") != NULL;
   g_no_spares = getenv("KARTOWNIK_FAULT_NO_SPARES") != NULL;
+  g_no_syncfs = getenv("KARTOWNIK_FAULT_NO_SYNCFS") != NULL;
 }
 
 /* Counts a call of op; true when this one is to fail. */
@@ -230,6 +236,22 @@ int renameat2(int fromdir, const char* from, int todir, const char* to, unsigned
   return real_renameat2(fromdir, from, todir, to, flags);
 }
 
+int syncfs(int fd) {
+  REAL(syncfs, int (*)(int));
+  Setup();
+  if (g_no_syncfs) {
+    errno = EIO;
+    return -1;
+  }
+  return real_syncfs(fd);
+}
+
+int fdatasync(int fd) {
+  REAL(fdatasync, int (*)(int));
+  __atomic_fetch_add(&g_datasyncs, 1, __ATOMIC_SEQ_CST);
+  return real_fdatasync(fd);
+}
+
 __attribute__((destructor)) static void WriteCounts(void) {
   const char* path = getenv("KARTOWNIK_FAULT_COUNTS");
   if (!path) return;
@@ -239,9 +261,10 @@ __attribute__((destructor)) static void WriteCounts(void) {
   const int fd = real_open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
   char line[200];
-  const int n = snprintf(line, sizeof line, "create=%ld write=%ld close=%ld rename=%ld exchange=%ld bytes=%lld\n",
+  const int n = snprintf(line, sizeof line,
+                         "create=%ld write=%ld close=%ld rename=%ld exchange=%ld datasync=%ld bytes=%lld\n",
                          g_calls[kCreate], g_calls[kWrite], g_calls[kClose], g_calls[kRename],
-                         g_calls[kExchange], g_bytes);
+                         g_calls[kExchange], g_datasyncs, g_bytes);
   if (n > 0) (void)!real_write(fd, line, (size_t)n);
   real_close(fd);
 }

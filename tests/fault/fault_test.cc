@@ -4,7 +4,9 @@
 // fills after any number of bytes, a real full disk and a real permission
 // error. After each: the message and exit status, every file as the run's
 // rules leave it (the old ones byte for byte) and no temporary file.
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <map>
@@ -298,6 +300,12 @@ TEST(PageFaults, LinkedPageIsWrittenThrough) {
   }
 }
 
+// Whether path is on a memory file system, where nothing is synced.
+bool OnMemoryFs(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(path.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
 // One create, write, close and exchange for each page (existing pages are
 // swapped with the new ones; no spare is written over): the fault loops over
 // every one of them.
@@ -310,7 +318,9 @@ TEST(PageFaults, EachFileOperationFailsInTurn) {
           WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts, "KARTOWNIK_FAULT_NO_SPARES=1"}));
       EXPECT_EQ(0, r.status) << r.err;
       const std::map<std::string, long> expected = {
-          {"create", 3}, {"write", 3}, {"close", 3}, {"rename", 0}, {"exchange", 3}, {"bytes", 3 * 10}};
+          {"create", 3}, {"write", 3},     {"close", 3},
+          {"rename", 0}, {"exchange", 3}, {"datasync", OnMemoryFs(run.Ws().Site()) ? 0 : 3},
+          {"bytes", 3 * 10}};
       EXPECT_EQ(expected, Counts(counts)) << kind.name;
     }
     for (const std::string op : {"create", "write", "close", "exchange"}) {
@@ -381,7 +391,8 @@ TEST(PageFaults, PagesWrittenOverSparesFailAsNewFilesDo) {
       const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts}));
       EXPECT_EQ(0, r.status) << r.err;
       const std::map<std::string, long> expected = {
-          {"create", 1}, {"write", 3}, {"close", 3}, {"rename", 0}, {"exchange", 3}, {"bytes", 3 * 10}};
+          {"create", 1}, {"write", 3},     {"close", 3},
+          {"rename", 0}, {"exchange", 3}, {"datasync", 0}, {"bytes", 3 * 10}};
       EXPECT_EQ(expected, Counts(counts)) << kind.name;
     }
     for (const std::string op : {"write", "close", "exchange"}) {
@@ -396,6 +407,19 @@ TEST(PageFaults, PagesWrittenOverSparesFailAsNewFilesDo) {
       }
     }
   }
+}
+
+// Pages closed meanwhile are synced by one sync of the file system; where
+// that fails, each page is synced by itself before it is put in place.
+TEST(PageFaults, FailingSyncOfTheFileSystemLeavesEachPageToItsOwnSync) {
+  PageRun run(kOrdinary, 1, 4, 12);
+  if (OnMemoryFs(run.Ws().Site())) GTEST_SKIP() << "nothing is synced on a memory file system";
+  const std::string counts = run.Ws().Scratch("counts");
+  const Files before = run.Ws().Snap();
+  run.Expect(before,
+             run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts, "KARTOWNIK_FAULT_NO_SYNCFS=1"})),
+             12, false);
+  EXPECT_EQ(12, Counts(counts).at("datasync"));
 }
 
 // The same with the pages prepared on three threads: wherever the fault
