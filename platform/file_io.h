@@ -26,7 +26,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// meanwhile at once where the system can (one sync of the file system
 /// instead of one per file).
 ///
-/// Not synced, an existing target on a disk is swapped with the temporary
+/// Not synced, any existing target on a disk is swapped with the temporary
 /// file in one step where the system can, and the old file, now under the
 /// temporary name, is removed afterwards: some file systems (ext4) force a
 /// file's data out when it is renamed over another, which a scratch build
@@ -48,9 +48,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 /// create, swap, remove), and no file is created or freed. A spare is taken
 /// only while no other process has it open, so a reader that opened the old
 /// file before the swap still reads the old file whole; when synced, only
-/// once a sync of the folder has put its swap on the device, so that a power
-/// cut cannot leave a page's name on an old file half written over.
-/// FinishReleasingOldFiles removes the spares left.
+/// once a sync of its folder or file system has put its swap on the device,
+/// so that a power cut cannot leave a page's name on an old file half written
+/// over. On a memory file system nothing is synced. FinishReleasingOldFiles
+/// removes the spares left.
 class AtomicFile {
  public:
   AtomicFile() = default;
