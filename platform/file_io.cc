@@ -640,6 +640,9 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
 void FinishReleasingOldFiles() {
   TheSpares().Release();
   TheOldFiles().Finish();
+  // A folder's group may change between runs of a long-lived process.
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
+  g_folder_traits.clear();
 }
 
 bool SyncChangedFolders(std::string* failed) {

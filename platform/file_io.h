@@ -121,8 +121,10 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 /// them ("." for the current folder).
 bool SyncChangedFolders(std::string* failed = nullptr);
 
-/// Waits until the files that commits replaced are freed (they are freed
-/// on another thread as they come); for the end of a run.
+/// Removes the spares left and waits until the files that commits replaced
+/// are freed (they are freed on another thread as they come); for the end of
+/// a run. What was learnt of each folder (its file system, its group) is
+/// asked again by the next run.
 void FinishReleasingOldFiles();
 
 /// From now on a signal that ends the process (SIGINT, SIGTERM, SIGHUP,
