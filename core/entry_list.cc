@@ -35,8 +35,12 @@ void EntryList::Flush() const {
   }
   // A batch: stable sort keeps the order of adding among equals, and the
   // stable merge puts the batch after the equal entries already there, as
-  // adding them one by one would.
-  std::stable_sort(pending_.begin(), pending_.end(), less);
+  // adding them one by one would. A batch already in order (a list file the
+  // program saved) is neither sorted nor, when it comes after the entries
+  // there, merged.
+  if (!std::is_sorted(pending_.begin(), pending_.end(), less)) {
+    std::stable_sort(pending_.begin(), pending_.end(), less);
+  }
   if (entries_.empty()) {
     // The first batch (a list just loaded) becomes the entries as it is.
     entries_.swap(pending_);
@@ -46,7 +50,9 @@ void EntryList::Flush() const {
   const std::size_t old_size = entries_.size();
   entries_.reserve(old_size + pending_.size());
   std::move(pending_.begin(), pending_.end(), std::back_inserter(entries_));
+  const bool after = !less(pending_.front(), entries_.back());
   std::vector<Entry>().swap(pending_);  // a long batch gives its room back
+  if (after) return;
   std::inplace_merge(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(old_size),
                      entries_.end(), less);
 }

@@ -25,6 +25,16 @@ TEST(EntryListTest, SortsIgnoringCaseAndPutsNewEqualsLast) {
   EXPECT_EQ(Texts(one), Texts(list));
   list.Add("a.tda");
   EXPECT_EQ(list.Text(3), "a.tda") << "after the three equal entries";
+
+  // Batches already in order: one that goes after the entries there (its
+  // first equal to the last one there), and one that goes among them.
+  EntryList batches;
+  for (const char* t : {"a", "B", "c"}) batches.Add(t);
+  (void)batches.Text(0);
+  for (const char* t : {"C", "d", "D"}) batches.Add(t);
+  EXPECT_EQ(Texts(batches), (std::vector<std::string>{"a", "B", "c", "C", "d", "D"}));
+  for (const char* t : {"A", "b", "e"}) batches.Add(t);
+  EXPECT_EQ(Texts(batches), (std::vector<std::string>{"a", "A", "B", "b", "c", "C", "d", "D", "e"}));
 }
 
 TEST(EntryListTest, SelectionAndRemoval) {
