@@ -9,8 +9,8 @@
 # the ratio build / floor taken pair by pair within each round, and the peak
 # memory (GNU time's maximum resident set size). A second row holds the build
 # against the floor with --rename, which replaces every page through a
-# temporary file and a rename as the build does: on ext4 a rename over an
-# existing file costs several times a write in place. When the build has
+# temporary file and a rename, as a safe replacement does at the least: on
+# ext4 a rename over an existing file costs several times a write in place. When the build has
 # --changed-only, a rebuild right after a full build (nothing changed) is
 # timed too, as a share of the full build. When it has --no-sync, that mode is
 # timed against the floor, and the default (durable) build with all cores
