@@ -223,7 +223,13 @@ class PagesAhead {
         inputs_(inputs), window_(threads * kAheadPerThread), slots_(window_) {
     FindDependencies(threads);
     workers_.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    for (std::size_t t = 0; t < threads; ++t) {
+      workers_.emplace_back([this] {
+        Work();
+        ReleaseWriteRoom();
+        ReleaseFoldRoom();
+      });
+    }
   }
   ~PagesAhead() { Stop(); }
 
@@ -495,6 +501,8 @@ void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroL
   // Pages prepared after a stop are discarded with their slots.
   if (ahead != nullptr) ahead->Stop();
   FinishReleasingOldFiles();
+  ReleaseWriteRoom();
+  ReleaseFoldRoom();
 }
 
 }  // namespace kartownik

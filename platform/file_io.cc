@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -391,12 +390,21 @@ namespace {
 // Room for one piece of a page with CR LF, kept by each thread from page to
 // page: twice the piece is the most that expanding can make, so the line
 // feeds need not be counted first, and nothing is cleared before use. Room
-// grown for a large page is given back after it.
+// grown for a large page is given back after it, and ReleaseWriteRoom()
+// gives back the rest. Plain, with no destructor: where the run-time library
+// runs the destructors of thread_local objects after the thread's storage is
+// gone (MinGW), one would fault at the thread's end.
 struct ExpandRoom {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
+  std::uint8_t* bytes;
+  std::size_t size;
 };
-thread_local ExpandRoom t_room;
+thread_local ExpandRoom t_room = {nullptr, 0};
+
+void FreeRoom() {
+  delete[] t_room.bytes;
+  t_room.bytes = nullptr;
+  t_room.size = 0;
+}
 constexpr std::size_t kLargestKeptRoom = 256 << 10;
 
 }  // namespace
@@ -409,14 +417,13 @@ bool AtomicFile::WriteText(std::string_view text) {
     const std::string_view piece = text.substr(pos, kPiece);
     const std::size_t room = 2 * piece.size() + line_ends::kSlack;
     if (t_room.size < room) {
-      t_room.bytes.reset();
-      t_room.size = 0;
-      t_room.bytes.reset(new std::uint8_t[room]);
+      FreeRoom();
+      t_room.bytes = new std::uint8_t[room];
       t_room.size = room;
     }
     const std::size_t size = line_ends::Expand(reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                               piece.size(), t_room.bytes.get());
-    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_room.bytes.get()), size)) {
+                                               piece.size(), t_room.bytes);
+    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_room.bytes), size)) {
       failed_ = true;
       TheSpares().Release();  // the disk may be full: what they hold is freed
       break;
@@ -424,10 +431,7 @@ bool AtomicFile::WriteText(std::string_view text) {
     written_ += size;
     if (text.empty()) break;
   }
-  if (t_room.size > kLargestKeptRoom) {
-    t_room.bytes.reset();
-    t_room.size = 0;
-  }
+  if (t_room.size > kLargestKeptRoom) FreeRoom();
   return !failed_;
 }
 
@@ -636,6 +640,8 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
   pid = std::stoul(name.substr(pos, pid_end - pos));
   return true;
 }
+
+void ReleaseWriteRoom() { FreeRoom(); }
 
 void FinishReleasingOldFiles() {
   TheSpares().Release();

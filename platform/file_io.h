@@ -121,6 +121,10 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 /// them ("." for the current folder).
 bool SyncChangedFolders(std::string* failed = nullptr);
 
+/// Gives back the room AtomicFile::WriteText keeps for the calling thread;
+/// for a thread that wrote files, before it ends.
+void ReleaseWriteRoom();
+
 /// Removes the spares left and waits until the files that commits replaced
 /// are freed (they are freed on another thread as they come); for the end of
 /// a run. What was learnt of each folder (its file system, its group) is

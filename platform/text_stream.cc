@@ -50,6 +50,21 @@ void FoldInPlace(std::string& bytes, std::size_t in) {
 
 }  // namespace
 
+namespace {
+
+// The calling thread's second buffer for folding, kept from file to file.
+// Held by a plain pointer: where the run-time library runs the destructors
+// of thread_local objects after the thread's storage is gone (MinGW), one
+// would fault at the thread's end. ReleaseFoldRoom() gives it back.
+thread_local std::string* t_fold_spare = nullptr;
+
+}  // namespace
+
+void ReleaseFoldRoom() {
+  delete t_fold_spare;
+  t_fold_spare = nullptr;
+}
+
 void FoldLineEnds(std::string& bytes) {
   const std::size_t size = bytes.size();
   const void* first = std::memchr(bytes.data(), '\r', size);
@@ -59,7 +74,8 @@ void FoldLineEnds(std::string& bytes) {
     FoldInPlace(bytes, in);
     return;
   }
-  thread_local std::string spare;
+  if (t_fold_spare == nullptr) t_fold_spare = new std::string;
+  std::string& spare = *t_fold_spare;
   spare.resize(size + line_ends::kSlack);
   std::memcpy(spare.data(), bytes.data(), in);
   const std::size_t folded = line_ends::Fold(reinterpret_cast<const std::uint8_t*>(bytes.data()) + in,

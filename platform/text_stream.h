@@ -82,6 +82,9 @@ class TextStream {
 
 /// Folds CR LF pairs of raw file bytes into LF, in place.
 void FoldLineEnds(std::string& bytes);
+/// Gives back the buffer FoldLineEnds keeps for the calling thread; for a
+/// thread that read files, before it ends.
+void ReleaseFoldRoom();
 
 /// Appends text to out with every LF written as CR LF.
 void ExpandLineEnds(std::string_view text, std::string& out);

@@ -99,6 +99,10 @@ TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
 // every replaced page is let go, so that a long run does not run out of
 // descriptors, and the pages are those of the sequential run.
 TEST_F(ParallelBuildTest, ReplacedPagesLeaveNoDescriptorOpen) {
+#ifdef _WIN32
+  // Under Wine /proc/self/fd lists Wine's own descriptors, which come and go.
+  GTEST_SKIP() << "replaced pages are held by descriptor on POSIX systems only";
+#endif
   if (!std::filesystem::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
   auto open_descriptors = [] {
     std::size_t n = 0;
