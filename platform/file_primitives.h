@@ -45,9 +45,10 @@ struct FolderTraits {
   /// A memory file system: a rename over a file writes nothing out, so an
   /// exchange and a removal cost more than it.
   bool memory = false;
-  /// A new file there is owned by this process's user and group (the folder
-  /// is not set-group-id), so that a spare (see OpenSpare) written over ends
-  /// as a new file would.
+  /// A new file there is owned by this process's user and group (the folder's
+  /// group is the process's own, so that neither set-group-id nor a mount
+  /// option gives it another), so that a spare (see OpenSpare) written over
+  /// ends as a new file would.
   bool spares = false;
 };
 FolderTraits ExamineFolder(const std::string& dir);

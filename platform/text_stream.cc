@@ -48,10 +48,6 @@ void FoldInPlace(std::string& bytes, std::size_t in) {
   bytes.resize(out);
 }
 
-}  // namespace
-
-namespace {
-
 // The calling thread's second buffer for folding, kept from file to file.
 // Held by a plain pointer: where the run-time library runs the destructors
 // of thread_local objects after the thread's storage is gone (MinGW), one

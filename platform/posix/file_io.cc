@@ -532,7 +532,6 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
       return true;
     }
     DropSpare(std::move(spare));
-    spare_size_ = 0;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
