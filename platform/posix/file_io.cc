@@ -91,9 +91,9 @@ namespace {
 // anything else that is not a regular file, a file without write permission,
 // a path that runs through a file. With check_folder, a new file's folder
 // must exist and take new files; without, creating the temporary file checks
-// that.
+// that. links, when given, gets the number of names of an existing file.
 bool InspectTarget(const std::string& path, bool check_folder, std::string& target, bool& exists,
-                   mode_t& mode) {
+                   mode_t& mode, nlink_t* links = nullptr) {
   target = path;
   exists = false;
   mode = 0666;
@@ -108,6 +108,7 @@ bool InspectTarget(const std::string& path, bool check_folder, std::string& targ
       if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
       exists = true;
       mode = st.st_mode & 07777;
+      if (links != nullptr) *links = st.st_nlink;
       return true;
     }
     char link[PATH_MAX];
@@ -502,7 +503,18 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   if (NamesNoFile(path)) return false;
   bool exists;
   mode_t mode;
-  if (!LookAtTarget(path, path_, exists, mode, old_fd_, old_size_)) return false;
+  // Whether the old file has no other name, so that it may become a spare.
+  bool single = false;
+  if (many && FolderTraitsOnce(FolderOf(path)).spares) {
+    // Its old file is kept as a spare or freed by the commit: not held, only
+    // looked at.
+    nlink_t links = 0;
+    if (!InspectTarget(path, false, path_, exists, mode, &links)) return false;
+    single = links == 1;
+  } else {
+    if (!LookAtTarget(path, path_, exists, mode, old_fd_, old_size_)) return false;
+    single = old_fd_ >= 0;
+  }
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
@@ -517,8 +529,8 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   exchange_ = exists && (spares || (!sync_ && !traits.memory));
   // The old file of a swap is kept as a spare when the page is its only
   // name; it is not freed at the commit, so it need not be held till then.
-  keep_spare_ = exchange_ && spares && old_fd_ >= 0;
-  if (keep_spare_) {
+  keep_spare_ = exchange_ && spares && single;
+  if (keep_spare_ && old_fd_ >= 0) {
     CloseReplaced(old_fd_);
     old_fd_ = -1;
   }
