@@ -327,6 +327,7 @@ class PagesAhead {
   void FindDependencies(std::size_t threads) {
     const std::size_t n = jobs_.size();
     depends_on_.assign(n, 0);
+    commit_ahead_.assign(n, 0);
     if (options_.dry_run) {
       ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
         FileId id;
@@ -340,6 +341,7 @@ class PagesAhead {
     // Existing pages, by job; a job whose page is missing keeps SIZE_MAX and
     // is dropped.
     std::vector<std::pair<FileId, std::size_t>> pages(n, {FileId{}, SIZE_MAX});
+    std::vector<FileId> data(n);
     ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
       if (IdentifyFile(job.output_name, pages[k].first)) pages[k].second = k;
     });
@@ -364,11 +366,13 @@ class PagesAhead {
       std::uint64_t size = 0;
       if (IdentifyFile(job.data_path, id, &size)) {
         depends_on_[k] = size > kLargestAhead ? SIZE_MAX : last_page_before(id, k);
+        data[k] = id;
       }
       if (options_.changed_only && IdentifyFile(job.output_name, id)) {
         depends_on_[k] = std::max(depends_on_[k], last_page_before(id, k));
       }
     });
+    FindCommitsAhead(pages, data, by_id);
     if (!options_.changed_only) return;
     // A page that does not exist yet has no identity; an earlier job that
     // creates it still decides whether this one is up to date.
@@ -385,6 +389,29 @@ class PagesAhead {
         depends_on_[k] = std::max(depends_on_[k], it->second);
         it->second = k + 1;
       }
+    }
+  }
+
+  // commit_ahead_[k]: job k's page may be put in place by the thread that
+  // prepared it, before the pages in front of it are committed, and swapped
+  // back should the run stop before it. Every file the run reads is then
+  // still read as the sequential run reads it where the page is an existing
+  // file that no other job writes or reads: a job that depends on nothing,
+  // whose page is no other job's page and no job's data file. (A swap makes
+  // no name and removes none, so a data file missing now stays missing.)
+  template <typename ById>
+  void FindCommitsAhead(const std::vector<std::pair<FileId, std::size_t>>& pages,
+                        const std::vector<FileId>& data, const ById& by_id) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const bool shared = (i > 0 && pages[i - 1].first == pages[i].first) ||
+                          (i + 1 < pages.size() && pages[i + 1].first == pages[i].first);
+      const std::size_t k = pages[i].second;
+      if (!shared && depends_on_[k] == 0) commit_ahead_[k] = 1;
+    }
+    for (const FileId& id : data) {
+      if (id == FileId{}) continue;  // missing
+      auto it = std::lower_bound(pages.begin(), pages.end(), std::make_pair(id, std::size_t{0}), by_id);
+      for (; it != pages.end() && it->first == id; ++it) commit_ahead_[it->second] = 0;
     }
   }
 
@@ -415,6 +442,9 @@ class PagesAhead {
         jobs_.Get(k, job);
         builder.Prepare(job.data_path, job.output_name, outcome);
         ReleaseLarge(job);
+        if (outcome.status == PageStatus::kWritten && commit_ahead_[k] != 0) {
+          (void)outcome.file.CommitAhead();
+        }
       }
       bool wake = false;
       {
@@ -438,6 +468,7 @@ class PagesAhead {
   const std::size_t window_;
   std::vector<Slot> slots_;
   std::vector<std::size_t> depends_on_;
+  std::vector<std::uint8_t> commit_ahead_;
   std::vector<std::thread> workers_;
   bool stopped_ = false;  // touched by the calling thread only
 

@@ -373,6 +373,8 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     failed_ = other.failed_;
     sync_ = other.sync_;
     exchange_ = other.exchange_;
+    swapped_ahead_ = other.swapped_ahead_;
+    other.swapped_ahead_ = false;
     waiting_ = other.waiting_;
     device_ = other.device_;
     close_order_ = other.close_order_;
@@ -511,14 +513,27 @@ bool AtomicFile::MakeDurable() {
   return ok;
 }
 
+bool AtomicFile::CommitAhead() {
+  if (!MayCommitAhead()) return false;
+  BusyWithTemps renaming;
+  // Refused or failed, nothing changed: the commit in turn tries again.
+  swapped_ahead_ = ExchangeFiles(temp_path_, path_) == Exchange::kDone;
+  return swapped_ahead_;
+}
+
 bool AtomicFile::Commit() {
-  if (!Close()) return false;
-  if (!MakeDurable()) {
-    Discard();
-    return false;
+  bool old_left = true;
+  bool ok = true;
+  if (swapped_ahead_) {
+    swapped_ahead_ = false;
+  } else {
+    if (!Close()) return false;
+    if (!MakeDurable()) {
+      Discard();
+      return false;
+    }
+    ok = RenameTemp(temp_path_, path_, exchange_, old_left);
   }
-  bool old_left = false;
-  const bool ok = RenameTemp(temp_path_, path_, exchange_, old_left);
   if (ok && old_left && keep_spare_) {
     // The old file keeps its (temporary, still noted) name: nothing is freed.
     TheSpares().Give(FolderOf(path_), std::move(temp_path_), !sync_, device_);
@@ -545,6 +560,14 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
+  if (swapped_ahead_) {
+    swapped_ahead_ = false;
+    // The old file goes back under its name; the temporary name then holds
+    // the new one, removed below. Should the swap back fail, the target
+    // stays the new file, whole.
+    BusyWithTemps renaming;
+    (void)ExchangeFiles(temp_path_, path_);
+  }
   Settle();
   if (old_fd_ >= 0) {
     CloseReplaced(old_fd_);

@@ -79,7 +79,19 @@ class AtomicFile {
   /// the target. False on any failure, in which case the temporary file is
   /// removed and the target is untouched.
   bool Commit();
-  /// Removes the temporary file, if any.
+  /// Puts a closed file in place before the files committed ahead of it
+  /// are known to succeed, where that can be undone: an existing target is
+  /// swapped with it, not synced. False when that was not done (the file
+  /// is synced, the target is new, the system refused); Commit() then does
+  /// it in its turn as ever. Done, Commit() only finishes what the swap
+  /// began, and Discard() swaps the old file back.
+  bool CommitAhead();
+  /// Whether CommitAhead may do it (asks the system nothing).
+  bool MayCommitAhead() const {
+    return !swapped_ahead_ && !sync_ && exchange_ && fd_ < 0 && !failed_ && !temp_path_.empty();
+  }
+  /// Removes the temporary file, if any; a file committed ahead is taken
+  /// back first.
   void Discard();
 
   const std::string& TempPath() const { return temp_path_; }
@@ -96,6 +108,7 @@ class AtomicFile {
   bool failed_ = false;
   bool sync_ = true;
   bool exchange_ = false;              ///< Commit exchanges with the target
+  bool swapped_ahead_ = false;         ///< CommitAhead swapped it: the old file is at temp_path_
   bool keep_spare_ = false;            ///< and keeps the old file as a spare
   std::uint64_t written_ = 0;          ///< bytes written to the temporary file
   std::uint64_t spare_size_ = 0;       ///< of the spare written over, 0 for a new file
