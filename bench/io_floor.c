@@ -9,10 +9,15 @@
  * cost of its own work. In a list of lists the first list's template serves
  * every page.
  *
- *   kartownik-io-floor [--jobs N] [--rename] [--sync] LIST.tls
+ *   kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync] LIST.tls
  *
  * --jobs N shares the pages among N threads. --rename writes each page to a
  * temporary file and renames it over the page, as a safe replacement does.
+ * --exchange writes it over a spare file kept beside the page (cut to its
+ * length) and swaps the two (renameat2 with RENAME_EXCHANGE), so that the old
+ * page becomes the next run's spare: a safe replacement that creates and
+ * frees no file, with none of a build's checks (a new page is renamed into
+ * place; the spares stay).
  * --sync forces each page to the device (fsync) before it is closed and
  * renamed: the floor of a build that keeps every page whole across a power
  * cut.
@@ -40,6 +45,7 @@ struct Job {
   size_t count;
   const struct Buffer* template_body;
   int rename_pages;
+  int exchange_pages;
   int sync_pages;
   atomic_size_t next;
   atomic_int failures;
@@ -122,8 +128,11 @@ static void* Work(void* arg) {
     if (job->rename_pages) {
       snprintf(temp, sizeof temp, "%s.%ld.tmp", name, (long)i);
       target = temp;
+    } else if (job->exchange_pages) {
+      snprintf(temp, sizeof temp, "%s.spare", name);
+      target = temp;
     }
-    int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = open(target, O_WRONLY | O_CREAT | (job->exchange_pages ? 0 : O_TRUNC) | O_CLOEXEC, 0666);
     if (fd < 0) {
       atomic_fetch_add(&job->failures, 1);
       continue;
@@ -131,9 +140,18 @@ static void* Work(void* arg) {
     struct iovec parts[2] = {{job->template_body->data, job->template_body->size},
                              {data.data, data.size}};
     int failed = WriteAll(fd, parts, 2);
+    if (!failed && job->exchange_pages &&
+        ftruncate(fd, (off_t)(job->template_body->size + data.size)) != 0) {
+      failed = -1;
+    }
     if (!failed && job->sync_pages && fsync(fd) != 0) failed = -1;
     if (close(fd) != 0) failed = -1;
     if (!failed && job->rename_pages && rename(temp, name) != 0) failed = -1;
+    if (!failed && job->exchange_pages &&
+        renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) != 0 &&
+        (errno != ENOENT || rename(temp, name) != 0)) {
+      failed = -1;
+    }
     if (failed) atomic_fetch_add(&job->failures, 1);
   }
   free(data.data);
@@ -219,13 +237,14 @@ static int ReadList(const char* path, struct Lines* entries, char** template_pat
 }
 
 static void Usage(void) {
-  fprintf(stderr, "usage: kartownik-io-floor [--jobs N] [--rename] [--sync] LIST.tls\n");
+  fprintf(stderr, "usage: kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync] LIST.tls\n");
   exit(64);
 }
 
 int main(int argc, char** argv) {
   long jobs = 1;
   int rename_pages = 0;
+  int exchange_pages = 0;
   int sync_pages = 0;
   const char* list = NULL;
   for (int i = 1; i < argc; ++i) {
@@ -234,6 +253,8 @@ int main(int argc, char** argv) {
       if (jobs < 1) Usage();
     } else if (strcmp(argv[i], "--rename") == 0) {
       rename_pages = 1;
+    } else if (strcmp(argv[i], "--exchange") == 0) {
+      exchange_pages = 1;
     } else if (strcmp(argv[i], "--sync") == 0) {
       sync_pages = 1;
     } else if (argv[i][0] == '-' || list != NULL) {
@@ -242,7 +263,7 @@ int main(int argc, char** argv) {
       list = argv[i];
     }
   }
-  if (list == NULL) Usage();
+  if (list == NULL || (rename_pages && exchange_pages)) Usage();
 
   struct Lines entries = {0};
   char* template_path = NULL;
@@ -253,7 +274,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  struct Job job = {entries.items, entries.count, &template_text, rename_pages, sync_pages, 0, 0};
+  struct Job job = {entries.items, entries.count, &template_text, rename_pages, exchange_pages,
+                    sync_pages, 0, 0};
   if (jobs == 1) {
     Work(&job);
   } else {
