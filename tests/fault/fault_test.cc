@@ -427,16 +427,23 @@ TEST(PageFaults, FailingSyncOfTheFileSystemLeavesEachPageToItsOwnSync) {
 TEST(PageFaults, EachFileOperationFailsWithPagesPreparedAhead) {
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     for (const std::string op : {"create", "write", "close", "exchange"}) {
-      for (int at = 0; at < 3; ++at) {
-        SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
-        PageRun run(kind, 1, 3);
-        const Files before = run.Ws().Snap();
-        const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
-                                                           "KARTOWNIK_FAULT_NO_SPARES=1"}));
-        if (op == "exchange") {
-          run.Expect(before, r, at, false);  // swaps happen in the run's order
-        } else {
-          run.ExpectAsSomeSequentialRun(before, r, op == "create");
+      for (const bool no_sync : {false, true}) {
+        for (int at = 0; at < 3; ++at) {
+          SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at) +
+                       (no_sync ? " no sync" : ""));
+          PageRun run(kind, 1, 3);
+          if (no_sync) run.NoSync();
+          const Files before = run.Ws().Snap();
+          const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
+                                                             "KARTOWNIK_FAULT_NO_SPARES=1"}));
+          // Synced, pages are swapped in the run's order. Not synced, the
+          // threads swap them in ahead of it, and a swap that failed there
+          // is tried again in its turn.
+          if (op == "exchange" && !no_sync && !OnMemoryFs(run.Ws().Site())) {
+            run.Expect(before, r, at, false);
+          } else {
+            run.ExpectAsSomeSequentialRun(before, r, op == "create");
+          }
         }
       }
     }
