@@ -5,9 +5,13 @@
 // the old one or the new one, whole.
 //
 // One loop handles the pages in the run's order on the calling thread; with
-// more than one job, threads only prepare pages ahead of it. A page whose
+// more than one job, threads prepare pages ahead of it. A page whose
 // preparation could depend on a page not yet committed is prepared in its
-// turn instead, so the result is that of the sequential run.
+// turn instead, so the result is that of the sequential run. Where nothing
+// is synced, a thread also swaps an existing page in as soon as it is
+// prepared, when no other page of the run reads or writes that file; the
+// loop then only finishes the commit, and a stop before the page swaps the
+// old one back.
 #ifndef KARTOWNIK_CORE_PAGE_BUILDER_H_
 #define KARTOWNIK_CORE_PAGE_BUILDER_H_
 
