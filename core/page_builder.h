@@ -7,8 +7,8 @@
 // One loop handles the pages in the run's order on the calling thread; with
 // more than one job, threads prepare pages ahead of it. A page whose
 // preparation could depend on a page not yet committed is prepared in its
-// turn instead, so the result is that of the sequential run. Where nothing
-// is synced, a thread also swaps an existing page in as soon as it is
+// turn instead, so the result is that of the sequential run. On a memory
+// file system a thread also swaps an existing page in as soon as it is
 // prepared, when no other page of the run reads or writes that file; the
 // loop then only finishes the commit, and a stop before the page swaps the
 // old one back.

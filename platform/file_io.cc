@@ -373,6 +373,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     failed_ = other.failed_;
     sync_ = other.sync_;
     exchange_ = other.exchange_;
+    ahead_ = other.ahead_;
     swapped_ahead_ = other.swapped_ahead_;
     other.swapped_ahead_ = false;
     waiting_ = other.waiting_;

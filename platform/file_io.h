@@ -80,15 +80,18 @@ class AtomicFile {
   /// removed and the target is untouched.
   bool Commit();
   /// Puts a closed file in place before the files committed ahead of it
-  /// are known to succeed, where that can be undone: an existing target is
-  /// swapped with it, not synced. False when that was not done (the file
-  /// is synced, the target is new, the system refused); Commit() then does
-  /// it in its turn as ever. Done, Commit() only finishes what the swap
-  /// began, and Discard() swaps the old file back.
+  /// are known to succeed, where that can be undone and pays: on a memory
+  /// file system an existing target is swapped with it. (On a disk the swaps
+  /// of many threads wait for each other on the folder and the journal, and
+  /// cost more than the one thread that commits in turn.) False when that
+  /// was not done (the target is new or on a disk, the system refused);
+  /// Commit() then does it in its turn as ever. Done, Commit() only
+  /// finishes what the swap began, and Discard() swaps the old file back.
   bool CommitAhead();
   /// Whether CommitAhead may do it (asks the system nothing).
   bool MayCommitAhead() const {
-    return !swapped_ahead_ && !sync_ && exchange_ && fd_ < 0 && !failed_ && !temp_path_.empty();
+    return ahead_ && !swapped_ahead_ && !sync_ && exchange_ && fd_ < 0 && !failed_ &&
+           !temp_path_.empty();
   }
   /// Removes the temporary file, if any; a file committed ahead is taken
   /// back first.
@@ -108,6 +111,7 @@ class AtomicFile {
   bool failed_ = false;
   bool sync_ = true;
   bool exchange_ = false;              ///< Commit exchanges with the target
+  bool ahead_ = false;                 ///< CommitAhead may swap it (a memory file system)
   bool swapped_ahead_ = false;         ///< CommitAhead swapped it: the old file is at temp_path_
   bool keep_spare_ = false;            ///< and keeps the old file as a spare
   std::uint64_t written_ = 0;          ///< bytes written to the temporary file

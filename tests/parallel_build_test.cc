@@ -4,6 +4,11 @@
 
 #include <map>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include "run_fixture.h"
 
 namespace kartownik {
@@ -11,6 +16,8 @@ namespace {
 
 class ParallelBuildTest : public RunFixture {
  protected:
+  ParallelBuildTest() = default;
+  explicit ParallelBuildTest(const std::string& base) : RunFixture(base) {}
   void SetUp() override {
     WriteCrLf("etc/default.makro", "NBSP\n\" w \" \" w&nbsp;\"\n\"\"\n");
     WriteCrLf("page.twz", "Opis\n<h1><<<1>>></h1><<<2>>>\n");
@@ -40,8 +47,7 @@ class ParallelBuildTest : public RunFixture {
     std::map<std::string, std::string> disk;
     RunReport report;
   };
-  // Runs with the pages removed first, or (keep_pages) over the pages there,
-  // not synced.
+  // Runs with the pages removed first, or (keep_pages) over the pages there.
   Result Run(int jobs, bool list_of_lists, const std::vector<std::string>& entries,
              bool keep_pages = false) {
     for (const auto& f : Files()) {
@@ -55,7 +61,6 @@ class ParallelBuildTest : public RunFixture {
     run.m_strTemplatePath = dir.File("page.twz");
     run.m_bListOfLists = list_of_lists ? 1 : 0;
     run.m_build.jobs = jobs;
-    run.m_build.sync = !keep_pages;
     w.checks[IDC_OPT_NBSP] = true;
     w.Add(entries);
     run.OnConvert();
@@ -83,52 +88,6 @@ TEST_F(ParallelBuildTest, SameResultAsSequential) {
     }
     std::filesystem::remove_all(dir.File(sub));
   }
-}
-
-// Existing pages, not synced, are put in place by the threads that prepare
-// them, ahead of the pages in front of them. A stop before them puts the old
-// pages back: the folder is that of the sequential run.
-TEST_F(ParallelBuildTest, PagesPutInPlaceAheadGoBackWhenTheRunStops) {
-  const std::vector<std::string> entries = MakeSite("s", 200, 151);
-  auto page = [](int i) { return "s/p" + std::to_string(1000 + i) + ".html"; };
-  Result results[2];
-  for (const int jobs : {1, 8}) {
-    for (int i = 0; i < 200; ++i) {
-      if (i != 151) dir.Write(page(i), "old " + std::to_string(i));
-    }
-    results[jobs == 1 ? 0 : 1] = Run(jobs, false, {entries}, /*keep_pages=*/true);
-  }
-  EXPECT_EQ(results[0].log, results[1].log);
-  EXPECT_EQ(results[0].disk, results[1].disk);
-  EXPECT_TRUE(results[1].report.stopped);
-  // The run goes from the last entry to the first: 150 to 0 come after the stop.
-  for (int i = 0; i < 151; ++i) EXPECT_EQ(results[1].disk[page(i)], "old " + std::to_string(i));
-  for (int i = 152; i < 200; ++i) {
-    if (i % 7 != 3) EXPECT_NE(results[1].disk[page(i)].find("Strona"), std::string::npos) << i;
-  }
-}
-
-// A page that an earlier job reads as its data file is put in place after
-// that read, as in the sequential run, though its job comes later: here the
-// reading job has a large data file and is prepared in its turn, well after
-// the threads prepared the page.
-TEST_F(ParallelBuildTest, APageReadByAnEarlierJobIsPutInPlaceAfterTheRead) {
-  WriteCrLf("t.twz", "opis\n<h1><<<1>>></h1>\n");
-  // The list is sorted and run from its end: the fillers, p.html, p.abc.
-  std::vector<std::string> entries = {WriteCrLf("p.abc", "<<<1>>>fresh"),
-                                      dir.Write("p.html", "<<<1>>>stale<<<2>>>" + std::string(9 << 20, 'x'))};
-  for (int i = 0; i < 100; ++i) entries.push_back(WriteCrLf("z/f" + std::to_string(i) + ".tda", "<<<1>>>f"));
-  for (int i = 0; i < 100; ++i) dir.Write("z/f" + std::to_string(i) + ".html", "old");
-  RecordingWindow w;
-  WindowState run(w);
-  run.m_strMacroFile = core.m_strMacroFile;
-  run.m_strTemplatePath = dir.File("t.twz");
-  run.m_build.jobs = 8;
-  run.m_build.sync = false;
-  w.Add(entries);
-  run.OnConvert();
-  EXPECT_EQ(ScopedTempDir::Read(dir.File("p.hhtml")), "<h1>stale</h1>\r\n");
-  EXPECT_EQ(ScopedTempDir::Read(dir.File("p.html")), "<h1>fresh</h1>\r\n");
 }
 
 TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
@@ -252,6 +211,70 @@ TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
       EXPECT_EQ(logs[0], logs[1]) << c.name << (list_of_lists ? " in a member list" : "");
     }
   }
+}
+
+// On a memory file system, where the threads that prepare pages also swap
+// them in ahead of the loop that commits them in order.
+std::string MemoryFsFolder() {
+#ifdef __linux__
+  struct statfs fs;
+  if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC) return "/dev/shm";
+#endif
+  return std::filesystem::temp_directory_path().string();
+}
+
+class MemoryFsBuildTest : public ParallelBuildTest {
+ protected:
+  MemoryFsBuildTest() : ParallelBuildTest(MemoryFsFolder()) {}
+  void SetUp() override {
+    if (MemoryFsFolder() != "/dev/shm") GTEST_SKIP() << "no memory file system at /dev/shm";
+    ParallelBuildTest::SetUp();
+  }
+};
+
+// Existing pages are put in place by the threads that prepare them, ahead of
+// the pages in front of them. A stop before them puts the old pages back: the
+// folder is that of the sequential run.
+TEST_F(MemoryFsBuildTest, PagesPutInPlaceAheadGoBackWhenTheRunStops) {
+  const std::vector<std::string> entries = MakeSite("s", 200, 151);
+  auto page = [](int i) { return "s/p" + std::to_string(1000 + i) + ".html"; };
+  Result results[2];
+  for (const int jobs : {1, 8}) {
+    for (int i = 0; i < 200; ++i) {
+      if (i != 151) dir.Write(page(i), "old " + std::to_string(i));
+    }
+    results[jobs == 1 ? 0 : 1] = Run(jobs, false, {entries}, /*keep_pages=*/true);
+  }
+  EXPECT_EQ(results[0].log, results[1].log);
+  EXPECT_EQ(results[0].disk, results[1].disk);
+  EXPECT_TRUE(results[1].report.stopped);
+  // The run goes from the last entry to the first: 150 to 0 come after the stop.
+  for (int i = 0; i < 151; ++i) EXPECT_EQ(results[1].disk[page(i)], "old " + std::to_string(i));
+  for (int i = 152; i < 200; ++i) {
+    if (i % 7 != 3) EXPECT_NE(results[1].disk[page(i)].find("Strona"), std::string::npos) << i;
+  }
+}
+
+// A page that an earlier job reads as its data file is put in place after
+// that read, as in the sequential run, though a thread prepares it at once:
+// the reading job and those before it have large data files, and the loop
+// prepares them in their turn, long after.
+TEST_F(MemoryFsBuildTest, APageReadByAnEarlierJobIsPutInPlaceAfterTheRead) {
+  WriteCrLf("t.twz", "opis\n<h1><<<1>>></h1>\n");
+  const std::string large = "<<<2>>>" + std::string(9 << 20, 'x');
+  // The list is sorted and run from its end: z/h2, z/h1, z/h0, p.html, p.abc.
+  std::vector<std::string> entries = {WriteCrLf("p.abc", "<<<1>>>fresh"),
+                                      dir.Write("p.html", "<<<1>>>stale" + large)};
+  for (int i = 0; i < 3; ++i) entries.push_back(dir.Write("z/h" + std::to_string(i) + ".tda", large));
+  RecordingWindow w;
+  WindowState run(w);
+  run.m_strMacroFile = core.m_strMacroFile;
+  run.m_strTemplatePath = dir.File("t.twz");
+  run.m_build.jobs = 8;
+  w.Add(entries);
+  run.OnConvert();
+  EXPECT_EQ(ScopedTempDir::Read(dir.File("p.hhtml")), "<h1>stale</h1>\r\n");
+  EXPECT_EQ(ScopedTempDir::Read(dir.File("p.html")), "<h1>fresh</h1>\r\n");
 }
 
 class ChangedOnlyTest : public RunFixture {

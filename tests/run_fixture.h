@@ -17,7 +17,9 @@ namespace kartownik {
 
 class RunFixture : public ::testing::Test {
  protected:
-  RunFixture() : core(window) {
+  RunFixture() : RunFixture(std::filesystem::temp_directory_path().string()) {}
+  /// With the folder in base rather than the system's temporary folder.
+  explicit RunFixture(const std::string& base) : dir(base), core(window) {
     SetEnv("SOURCE_DATE_EPOCH", "1015329600");
     core.m_strMacroFile = dir.File("etc/default.makro");
     core.m_strSettingsFile = dir.File("etc/kartownik.conf");

@@ -527,6 +527,7 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   // not synced).
   const bool spares = many && traits.spares;
   exchange_ = exists && (spares || (!sync_ && !traits.memory));
+  ahead_ = exchange_ && traits.memory;
   // The old file of a swap is kept as a spare when the page is its only
   // name; it is not freed at the commit, so it need not be held till then.
   keep_spare_ = exchange_ && spares && single;
