@@ -48,9 +48,9 @@ void EntryList::Flush() const {
     return;
   }
   const std::size_t old_size = entries_.size();
+  const bool after = !less(pending_.front(), entries_.back());
   entries_.reserve(old_size + pending_.size());
   std::move(pending_.begin(), pending_.end(), std::back_inserter(entries_));
-  const bool after = !less(pending_.front(), entries_.back());
   std::vector<Entry>().swap(pending_);  // a long batch gives its room back
   if (after) return;
   std::inplace_merge(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(old_size),

@@ -35,6 +35,10 @@ TEST(EntryListTest, SortsIgnoringCaseAndPutsNewEqualsLast) {
   EXPECT_EQ(Texts(batches), (std::vector<std::string>{"a", "B", "c", "C", "d", "D"}));
   for (const char* t : {"A", "b", "e"}) batches.Add(t);
   EXPECT_EQ(Texts(batches), (std::vector<std::string>{"a", "A", "B", "b", "c", "C", "d", "D", "e"}));
+  // A batch of empty names goes before them all.
+  for (const char* t : {"", ""}) batches.Add(t);
+  EXPECT_EQ(Texts(batches).front(), "");
+  EXPECT_EQ(Texts(batches).back(), "e");
 }
 
 TEST(EntryListTest, SelectionAndRemoval) {
