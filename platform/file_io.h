@@ -90,8 +90,7 @@ class AtomicFile {
   bool CommitAhead();
   /// Whether CommitAhead may do it (asks the system nothing).
   bool MayCommitAhead() const {
-    return ahead_ && !swapped_ahead_ && !sync_ && exchange_ && fd_ < 0 && !failed_ &&
-           !temp_path_.empty();
+    return ahead_ && !swapped_ahead_ && fd_ < 0 && !failed_ && !temp_path_.empty();
   }
   /// Removes the temporary file, if any; a file committed ahead is taken
   /// back first.
@@ -111,7 +110,7 @@ class AtomicFile {
   bool failed_ = false;
   bool sync_ = true;
   bool exchange_ = false;              ///< Commit exchanges with the target
-  bool ahead_ = false;                 ///< CommitAhead may swap it (a memory file system)
+  bool ahead_ = false;                 ///< CommitAhead may swap it (an exchange, on a memory file system)
   bool swapped_ahead_ = false;         ///< CommitAhead swapped it: the old file is at temp_path_
   bool keep_spare_ = false;            ///< and keeps the old file as a spare
   std::uint64_t written_ = 0;          ///< bytes written to the temporary file

@@ -505,7 +505,9 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   mode_t mode;
   // Whether the old file has no other name, so that it may become a spare.
   bool single = false;
-  if (many && FolderTraitsOnce(FolderOf(path)).spares) {
+  const std::string named_dir = FolderOf(path);
+  const FolderTraits named = FolderTraitsOnce(named_dir);
+  if (many && named.spares) {
     // Its old file is kept as a spare or freed by the commit: not held, only
     // looked at.
     nlink_t links = 0;
@@ -518,7 +520,8 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
   RemoveStaleTempsOnce(dir);
-  const FolderTraits traits = FolderTraitsOnce(dir);
+  // The folder of the file itself, where a link leads elsewhere.
+  const FolderTraits traits = dir == named_dir ? named : FolderTraitsOnce(dir);
   // A memory file system has no device to put anything on.
   if (traits.memory) sync_ = false;
   // An existing page is swapped with its new file, and its old file kept as
