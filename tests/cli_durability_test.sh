@@ -8,7 +8,7 @@ set -u
 cli=$(realpath "$1")
 examples=$(realpath "$2")
 [ -x "$cli" ] || { echo "no program: $1" >&2; exit 1; }
-work=$(mktemp -d)
+work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 fail=0
 check() {  # check NAME EXPECTED ACTUAL

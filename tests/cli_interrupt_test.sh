@@ -9,7 +9,7 @@ set -m
 ulimit -c 0
 cli=$(realpath "$1")
 [ -x "$cli" ] || { echo "no program: $1" >&2; exit 1; }
-work=$(mktemp -d)
+work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir etc site

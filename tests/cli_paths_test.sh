@@ -6,7 +6,7 @@
 set -u
 cli=$1
 examples=$2
-work=$(mktemp -d)
+work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 work=$(cd "$work" && pwd -P)
 fail=0

@@ -23,11 +23,11 @@ for tool in mkfs.xfs mkfs.ext4 e2fsck losetup; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 
-work=$(mktemp -d)
+work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 # The scratch image on a memory file system where there is one: the device
 # flushes the build asks for then cost nothing below it.
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
-  images=$(mktemp -d /dev/shm/kartownik-power.XXXXXX)
+  images=$(mktemp -d /dev/shm/kartownik-power.XXXXXX) || exit 1
 else
   images=$work
 fi

@@ -11,7 +11,7 @@ unset KARTOWNIK_ETC  # the program's own fixed folder: c:\etc in the prefix
 export SOURCE_DATE_EPOCH=1015329600
 drive_c=$WINEPREFIX/drive_c
 work=$drive_c/kt-$$      # C:\kt-PID
-scratch=$(mktemp -d)     # the program's output, outside the folders it builds in
+scratch=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }     # the program's output, outside the folders it builds in
 trap 'rm -rf "$work" "$scratch"' EXIT
 rm -rf "$drive_c/etc"
 mkdir -p "$work"
