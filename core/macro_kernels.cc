@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/vector_targets.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kartownik::kernels {
 namespace HWY_NAMESPACE {
@@ -341,30 +343,26 @@ void PortableMapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* 
 }
 
 #if defined(KARTOWNIK_HAVE_HWY)
-HWY_EXPORT(FindCandidatesImpl);
-HWY_EXPORT(MapBytesImpl);
-HWY_EXPORT(FindTriplesImpl);
-HWY_EXPORT(TargetNameImpl);
 
 std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
                            const FilterKey* keys, std::size_t key_count, const ByteMap& map,
                            std::size_t* out, std::size_t max_out, std::size_t& next) {
-  return HWY_DYNAMIC_DISPATCH(FindCandidatesImpl)(text, from, limit, keys, key_count, map, out,
+  return KARTOWNIK_VECTOR_DISPATCH(FindCandidatesImpl)(text, from, limit, keys, key_count, map, out,
                                                   max_out, next);
 }
 
 void MapBytes(std::uint8_t* data, std::size_t size, const std::uint8_t* from,
               const std::uint8_t* to, std::size_t count) {
-  HWY_DYNAMIC_DISPATCH(MapBytesImpl)(data, size, from, to, count);
+  KARTOWNIK_VECTOR_DISPATCH(MapBytesImpl)(data, size, from, to, count);
 }
 
 std::size_t FindTriples(const std::uint8_t* text, std::size_t from, std::size_t limit,
                         std::uint8_t byte, std::size_t* out, std::size_t max_out,
                         std::size_t& next) {
-  return HWY_DYNAMIC_DISPATCH(FindTriplesImpl)(text, from, limit, byte, out, max_out, next);
+  return KARTOWNIK_VECTOR_DISPATCH(FindTriplesImpl)(text, from, limit, byte, out, max_out, next);
 }
 
-const char* KernelTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }
+const char* KernelTargetName() { return KARTOWNIK_VECTOR_DISPATCH(TargetNameImpl)(); }
 #else
 std::size_t FindCandidates(std::uint8_t* text, std::size_t from, std::size_t limit,
                            const FilterKey* keys, std::size_t key_count, const ByteMap& map,

@@ -6,6 +6,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/vector_targets.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kartownik::byte_map {
 namespace HWY_NAMESPACE {
@@ -83,11 +85,10 @@ std::optional<NibbleTables> MakeNibbleTables(const std::array<std::uint8_t, 256>
 }
 
 #if defined(KARTOWNIK_HAVE_HWY)
-HWY_EXPORT(MapImpl);
 
 std::size_t MapNarrowBlocks(const std::uint8_t* src, std::size_t size, std::uint8_t* dst,
                             const NibbleTables& tables) {
-  return HWY_DYNAMIC_DISPATCH(MapImpl)(src, size, dst, tables);
+  return KARTOWNIK_VECTOR_DISPATCH(MapImpl)(src, size, dst, tables);
 }
 #else
 std::size_t MapNarrowBlocks(const std::uint8_t*, std::size_t, std::uint8_t*, const NibbleTables&) { return 0; }

@@ -9,6 +9,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/vector_targets.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kartownik::line_ends {
 namespace HWY_NAMESPACE {
@@ -132,18 +134,15 @@ std::size_t PortableFold(const std::uint8_t* src, std::size_t size, std::uint8_t
 }
 
 #if defined(KARTOWNIK_HAVE_HWY)
-HWY_EXPORT(CountImpl);
-HWY_EXPORT(ExpandImpl);
-HWY_EXPORT(FoldImpl);
 
 std::size_t CountLineFeeds(const std::uint8_t* text, std::size_t size) {
-  return HWY_DYNAMIC_DISPATCH(CountImpl)(text, size);
+  return KARTOWNIK_VECTOR_DISPATCH(CountImpl)(text, size);
 }
 std::size_t Expand(const std::uint8_t* src, std::size_t size, std::uint8_t* dst) {
-  return HWY_DYNAMIC_DISPATCH(ExpandImpl)(src, size, dst);
+  return KARTOWNIK_VECTOR_DISPATCH(ExpandImpl)(src, size, dst);
 }
 std::size_t Fold(const std::uint8_t* src, std::size_t size, std::uint8_t* dst) {
-  return HWY_DYNAMIC_DISPATCH(FoldImpl)(src, size, dst);
+  return KARTOWNIK_VECTOR_DISPATCH(FoldImpl)(src, size, dst);
 }
 #else
 std::size_t CountLineFeeds(const std::uint8_t* text, std::size_t size) {

@@ -10,6 +10,8 @@
 
 #if defined(KARTOWNIK_HAVE_HWY)
 #include <hwy/targets.h>
+
+#include "platform/vector_targets.h"
 #endif
 
 namespace kartownik {
@@ -134,15 +136,15 @@ TEST(MacroProgramTest, RandomCommandsOverSmallAlphabets) { RandomCases(20000, 1)
 TEST(MacroProgramTest, RandomCommandsOnEveryTarget) {
   const std::string best = kernels::KernelTargetName();
   bool scalar = false;
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+  for (const std::int64_t target : vector::RunnableTargets()) {
     SCOPED_TRACE(hwy::TargetName(target));
-    hwy::SetSupportedTargetsForTest(target);
+    vector::ChooseTargetForTest(target);
     EXPECT_EQ(kernels::KernelTargetName(), std::string(hwy::TargetName(target)));
     scalar = scalar || target == HWY_SCALAR || target == HWY_EMU128;
     RandomCases(2000, 2);
   }
   EXPECT_TRUE(scalar) << "no target without vector instructions was tried";
-  hwy::SetSupportedTargetsForTest(0);
+  vector::ChooseTargetForTest(0);
   EXPECT_EQ(kernels::KernelTargetName(), best);
 }
 #endif
@@ -153,12 +155,12 @@ TEST(MacroProgramTest, RandomCommandsOnEveryTarget) {
 template <class Check>
 void OnEveryTarget(const Check& check) {
 #if defined(KARTOWNIK_HAVE_HWY)
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+  for (const std::int64_t target : vector::RunnableTargets()) {
     SCOPED_TRACE(hwy::TargetName(target));
-    hwy::SetSupportedTargetsForTest(target);
+    vector::ChooseTargetForTest(target);
     check();
   }
-  hwy::SetSupportedTargetsForTest(0);
+  vector::ChooseTargetForTest(0);
 #else
   check();
 #endif

@@ -22,6 +22,8 @@
 
 #if defined(KARTOWNIK_HAVE_HWY)
 #include <hwy/targets.h>
+
+#include "platform/vector_targets.h"
 #endif
 
 #include "fakes/temp_dir.h"
@@ -94,12 +96,12 @@ TEST(TextStreamTest, LineEndsOfRandomTextMatchTheByteLoops) { RandomLineEndsMatc
 // The same on every vector unit of this processor that the loops are built
 // for, down to Highway's target without vector instructions.
 TEST(TextStreamTest, LineEndsOnEveryTargetMatchTheByteLoops) {
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+  for (const std::int64_t target : vector::RunnableTargets()) {
     SCOPED_TRACE(hwy::TargetName(target));
-    hwy::SetSupportedTargetsForTest(target);
+    vector::ChooseTargetForTest(target);
     RandomLineEndsMatchTheByteLoops(1000);
   }
-  hwy::SetSupportedTargetsForTest(0);
+  vector::ChooseTargetForTest(0);
 }
 #endif
 
@@ -513,12 +515,12 @@ TEST(Cp1250Test, Iso2ConversionMatchesTheByteTable) { Iso2ConversionMatchesTheBy
 // The same on every vector unit of this processor that the loop is built for,
 // down to Highway's target without vector instructions.
 TEST(Cp1250Test, Iso2ConversionOnEveryTargetMatchesTheByteTable) {
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+  for (const std::int64_t target : vector::RunnableTargets()) {
     SCOPED_TRACE(hwy::TargetName(target));
-    hwy::SetSupportedTargetsForTest(target);
+    vector::ChooseTargetForTest(target);
     Iso2ConversionMatchesTheByteTable(1000);
   }
-  hwy::SetSupportedTargetsForTest(0);
+  vector::ChooseTargetForTest(0);
 }
 #endif
 
