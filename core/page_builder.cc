@@ -221,14 +221,28 @@ class PagesAhead {
              std::size_t threads)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
         inputs_(inputs), window_(threads * kAheadPerThread), slots_(window_) {
-    FindDependencies(threads);
+    StartScan();
+    // The threads look at the files with this one first, then prepare pages.
     workers_.reserve(threads);
     for (std::size_t t = 0; t < threads; ++t) {
-      workers_.emplace_back([this] {
-        Work();
-        ReleaseWriteRoom();
-        ReleaseFoldRoom();
-      });
+      try {
+        workers_.emplace_back([this] {
+          ScanFiles();
+          Work();
+          ReleaseWriteRoom();
+          ReleaseFoldRoom();
+        });
+      } catch (const std::system_error&) {
+        if (workers_.empty()) throw;
+        break;  // fewer threads: the others take more pages
+      }
+    }
+    ScanFiles();
+    try {
+      FindDependencies();
+    } catch (...) {
+      Stop();
+      throw;
     }
   }
   ~PagesAhead() { Stop(); }
@@ -288,63 +302,72 @@ class PagesAhead {
     PageOutcome outcome;
   };
 
-  // Runs each(k, job) for every job, on threads threads (the calling one
-  // among them), each taking blocks of jobs in turn. Looking at every page
-  // and data file is a system call or two per job, which one thread would
-  // make while the others wait.
-  template <typename Each>
-  void ForEveryJob(std::size_t threads, const Each& each) const {
+  // Every job's page and data file are looked at before any page is
+  // prepared: a system call or two per job, which the threads share, taking
+  // blocks of jobs in turn. scanned_pages_[k] gets job k's page, with SIZE_MAX
+  // for one that does not exist; scanned_data_[k] its data file (none: a
+  // zero identity), and depends_on_[k] SIZE_MAX for a huge one.
+  void StartScan() {
+    const std::size_t n = jobs_.size();
+    depends_on_.assign(n, 0);
+    commit_ahead_.assign(n, 0);
+    if (!options_.dry_run) {
+      scanned_pages_.assign(n, {FileId{}, SIZE_MAX});
+      scanned_data_.assign(n, FileId{});
+    }
+  }
+
+  void ScanFiles() {
     constexpr std::size_t kBlock = 256;
     const std::size_t n = jobs_.size();
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-      PageJob job;
-      for (;;) {
-        const std::size_t from = next.fetch_add(kBlock);
-        if (from >= n) return;
-        for (std::size_t k = from; k < std::min(n, from + kBlock); ++k) {
-          jobs_.Get(k, job);
-          each(k, job);
-        }
-      }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min(threads, (n + kBlock - 1) / kBlock);
-    for (std::size_t t = 1; t < wanted; ++t) {
-      try {
-        helpers.emplace_back(run);
-      } catch (const std::system_error&) {
-        break;  // fewer threads: the others take more blocks
+    FileIdentifier files;
+    PageJob job;
+    for (;;) {
+      const std::size_t from = next_scan_.fetch_add(kBlock);
+      if (from >= n) break;
+      for (std::size_t k = from; k < std::min(n, from + kBlock); ++k) {
+        jobs_.Get(k, job);
+        FileId id;
+        std::uint64_t size = 0;
+        const bool data = files.Identify(job.data_path, id, &size);
+        if (data && size > kLargestAhead) depends_on_[k] = SIZE_MAX;
+        // A run that writes nothing depends on nothing else.
+        if (options_.dry_run) continue;
+        if (data) scanned_data_[k] = id;
+        if (files.Identify(job.output_name, id)) scanned_pages_[k] = {id, k};
       }
     }
-    run();
-    for (std::thread& t : helpers) t.join();
+    ReleaseLarge(job);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++scanners_done_;
+    }
+    scan_done_.notify_one();  // only the calling thread waits
   }
 
   // depends_on_[k]: the last earlier job whose page is job k's data file (or,
   // in a changed-only run, also job k's page), plus one; 0 for none; SIZE_MAX
-  // for a huge data file. A run that writes nothing depends on nothing.
-  void FindDependencies(std::size_t threads) {
-    const std::size_t n = jobs_.size();
-    depends_on_.assign(n, 0);
-    commit_ahead_.assign(n, 0);
-    if (options_.dry_run) {
-      ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
-        FileId id;
-        std::uint64_t size = 0;
-        if (IdentifyFile(job.data_path, id, &size) && size > kLargestAhead) {
-          depends_on_[k] = SIZE_MAX;
-        }
-      });
-      return;
+  // for a huge data file. Waits for every thread's part of the scan, and lets
+  // the threads go on to the pages.
+  void FindDependencies() {
+    {
+      // The threads are all started: only this thread changes workers_.
+      std::unique_lock<std::mutex> lock(mutex_);
+      scan_done_.wait(lock, [&] { return scanners_done_ == workers_.size() + 1; });
     }
-    // Existing pages, by job; a job whose page is missing keeps SIZE_MAX and
-    // is dropped.
-    std::vector<std::pair<FileId, std::size_t>> pages(n, {FileId{}, SIZE_MAX});
-    std::vector<FileId> data(n);
-    ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
-      if (IdentifyFile(job.output_name, pages[k].first)) pages[k].second = k;
-    });
+    if (!options_.dry_run) FindPageDependencies();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      scanned_ = true;
+    }
+    room_.notify_all();
+  }
+
+  void FindPageDependencies() {
+    const std::size_t n = jobs_.size();
+    // Existing pages, by identity; a job whose page is missing is dropped.
+    std::vector<std::pair<FileId, std::size_t>> pages = std::move(scanned_pages_);
+    std::vector<FileId> data = std::move(scanned_data_);
     pages.erase(std::remove_if(pages.begin(), pages.end(),
                                [](const auto& page) { return page.second == SIZE_MAX; }),
                 pages.end());
@@ -361,17 +384,19 @@ class PagesAhead {
       --it;
       return it->first == id ? it->second + 1 : 0;
     };
-    ForEveryJob(threads, [&](std::size_t k, const PageJob& job) {
-      FileId id;
-      std::uint64_t size = 0;
-      if (IdentifyFile(job.data_path, id, &size)) {
-        depends_on_[k] = size > kLargestAhead ? SIZE_MAX : last_page_before(id, k);
-        data[k] = id;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (depends_on_[k] != SIZE_MAX && data[k] != FileId{}) {
+        depends_on_[k] = last_page_before(data[k], k);
       }
-      if (options_.changed_only && IdentifyFile(job.output_name, id)) {
-        depends_on_[k] = std::max(depends_on_[k], last_page_before(id, k));
+    }
+    if (options_.changed_only) {
+      // The last earlier job with the same page stands just before it.
+      for (std::size_t i = 1; i < pages.size(); ++i) {
+        if (pages[i - 1].first != pages[i].first) continue;
+        std::size_t& depends = depends_on_[pages[i].second];
+        depends = std::max(depends, pages[i - 1].second + 1);
       }
-    });
+    }
     FindCommitsAhead(pages, data, by_id);
     if (!options_.changed_only) return;
     // A page that does not exist yet has no identity; an earlier job that
@@ -426,7 +451,7 @@ class PagesAhead {
       bool prepare;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_ && next_job_ < n && next_job_ >= handled_ + window_) {
+        while (!stopping_ && next_job_ < n && (!scanned_ || next_job_ >= handled_ + window_)) {
           ++idle_workers_;
           room_.wait(lock);
           --idle_workers_;
@@ -469,12 +494,18 @@ class PagesAhead {
   std::vector<Slot> slots_;
   std::vector<std::size_t> depends_on_;
   std::vector<std::uint8_t> commit_ahead_;
+  std::vector<std::pair<FileId, std::size_t>> scanned_pages_;
+  std::vector<FileId> scanned_data_;
+  std::atomic<std::size_t> next_scan_{0};
   std::vector<std::thread> workers_;
   bool stopped_ = false;  // touched by the calling thread only
 
   std::mutex mutex_;
   std::condition_variable slot_ready_;
   std::condition_variable room_;
+  std::condition_variable scan_done_;
+  std::size_t scanners_done_ = 0;  // threads done with the scan, the calling one too
+  bool scanned_ = false;           // the dependencies are known
   std::size_t next_job_ = 0;            // the next job a worker takes
   std::size_t handled_ = 0;             // jobs the commit loop is done with
   std::size_t waiting_for_ = SIZE_MAX;  // the job the commit loop waits for, if any
@@ -495,7 +526,11 @@ void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroL
   PageJob job;
   std::unique_ptr<PagesAhead> ahead;
   if (threads > 1) {
-    ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, threads);
+    try {
+      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, threads);
+    } catch (const std::system_error&) {
+      // No thread could be started: the pages are prepared in turn.
+    }
   }
   for (std::size_t k = 0; k < n; ++k) {
     before(k);

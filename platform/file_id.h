@@ -21,6 +21,23 @@ struct FileId {
 /// too) give the same identity. size, when given, gets the file's size.
 bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size = nullptr);
 
+/// Identifies files one after another, as IdentifyFile does, with the folder
+/// of the last one kept open: a file in that folder is then looked up from
+/// it by its own name, not along its whole path. For one thread at a time.
+class FileIdentifier {
+ public:
+  FileIdentifier() = default;
+  FileIdentifier(const FileIdentifier&) = delete;
+  FileIdentifier& operator=(const FileIdentifier&) = delete;
+  ~FileIdentifier();
+
+  bool Identify(const std::string& path, FileId& id, std::uint64_t* size = nullptr);
+
+ private:
+  std::string folder_;  // the folder held open, as the paths spell it
+  int folder_fd_ = -1;
+};
+
 }  // namespace kartownik
 
 #endif  // KARTOWNIK_PLATFORM_FILE_ID_H_

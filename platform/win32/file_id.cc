@@ -26,4 +26,11 @@ bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size) {
   return true;
 }
 
+FileIdentifier::~FileIdentifier() = default;
+
+// Windows looks a name up whole each time.
+bool FileIdentifier::Identify(const std::string& path, FileId& id, std::uint64_t* size) {
+  return IdentifyFile(path, id, size);
+}
+
 }  // namespace kartownik
