@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/file_id.h"
+#include "platform/file_io.h"
 
 namespace kartownik {
 
@@ -322,6 +323,9 @@ class PagesAhead {
     const std::size_t n = jobs_.size();
     FileIdentifier files;
     PageJob job;
+    // A run that writes pages readies each folder as it comes.
+    const bool ready_folders = !options_.dry_run && !options_.changed_only;
+    std::string last_folder;
     for (;;) {
       const std::size_t from = next_scan_.fetch_add(kBlock);
       if (from >= n) break;
@@ -335,6 +339,16 @@ class PagesAhead {
         if (options_.dry_run) continue;
         if (data) scanned_data_[k] = id;
         if (files.Identify(job.output_name, id)) scanned_pages_[k] = {id, k};
+        if (ready_folders) {
+          // The name up to its last separator (either kind: a name that
+          // merely holds a backslash is readied once more, nothing else).
+          const std::string_view name(job.output_name);
+          const std::string_view folder = name.substr(0, name.find_last_of("/\\") + 1);
+          if (folder != last_folder) {
+            PrepareFolderFor(job.output_name);
+            last_folder.assign(folder);
+          }
+        }
       }
     }
     ReleaseLarge(job);

@@ -630,6 +630,12 @@ FolderTraits FolderTraitsOnce(const std::string& dir) {
   return traits;
 }
 
+void PrepareFolderFor(const std::string& path) {
+  const std::string dir = FolderOf(path);
+  RemoveStaleTempsOnce(dir);
+  FolderTraitsOnce(dir);
+}
+
 bool TakeSpare(const std::string& dir, std::string& name) { return TheSpares().Take(dir, name); }
 
 void DropSpare(std::string name) {

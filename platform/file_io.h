@@ -137,6 +137,13 @@ bool FileModTime(const std::string& path, long long& nanoseconds);
 /// them ("." for the current folder).
 bool SyncChangedFolders(std::string* failed = nullptr);
 
+/// Does now, for the folder of path, what the first AtomicFile::Open of a
+/// file there does: the temporary files a dead process of ours left there
+/// are removed, and the folder is looked at. For the threads that look at a
+/// run's files before its pages, so that the first page of each folder does
+/// not keep the pages after it waiting.
+void PrepareFolderFor(const std::string& path);
+
 /// Gives back the room AtomicFile::WriteText keeps for the calling thread;
 /// for a thread that wrote files, before it ends.
 void ReleaseWriteRoom();
