@@ -4,11 +4,16 @@
 
 #include <map>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #ifdef __linux__
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
 
+#include "platform/file_primitives.h"
 #include "run_fixture.h"
 
 namespace kartownik {
@@ -49,7 +54,7 @@ class ParallelBuildTest : public RunFixture {
   };
   // Runs with the pages removed first, or (keep_pages) over the pages there.
   Result Run(int jobs, bool list_of_lists, const std::vector<std::string>& entries,
-             bool keep_pages = false) {
+             bool keep_pages = false, bool dry_run = false) {
     for (const auto& f : Files()) {
       if (!keep_pages && f.size() > 5 && f.substr(f.size() - 5) == ".html") {
         std::filesystem::remove(dir.File(f));
@@ -61,6 +66,7 @@ class ParallelBuildTest : public RunFixture {
     run.m_strTemplatePath = dir.File("page.twz");
     run.m_bListOfLists = list_of_lists ? 1 : 0;
     run.m_build.jobs = jobs;
+    run.m_build.dry_run = dry_run;
     w.checks[IDC_OPT_NBSP] = true;
     w.Add(entries);
     run.OnConvert();
@@ -89,6 +95,32 @@ TEST_F(ParallelBuildTest, SameResultAsSequential) {
     std::filesystem::remove_all(dir.File(sub));
   }
 }
+
+#ifndef _WIN32
+// A run that writes pages removes the temporary files that an ended process
+// of ours left in the folders it writes into, whether threads prepare the
+// pages or not; a dry run leaves them.
+TEST_F(ParallelBuildTest, TemporaryFilesOfAnEndedProcessGoWhenPagesAreWritten) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const struct {
+    const char* name;
+    int jobs;
+    bool dry_run;
+    bool removed;
+  } cases[] = {{"one_job", 1, false, true}, {"threads", 4, false, true}, {"dry_run", 4, true, false}};
+  for (const auto& c : cases) {
+    const std::string sub = c.name;
+    const std::vector<std::string> entries = MakeSite(sub, 40, -1);
+    const std::string stale = dir.Write(
+        sub + "/" + TempFileName("p1020.html", static_cast<unsigned long>(ended), 1), "old");
+    Run(c.jobs, false, entries, false, c.dry_run);
+    EXPECT_EQ(!ScopedTempDir::Exists(stale), c.removed) << c.name;
+  }
+}
+#endif
 
 TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
   std::vector<std::string> lists;

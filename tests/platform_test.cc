@@ -31,6 +31,7 @@
 #include "platform/build_info.h"
 #include "platform/cp1250.h"
 #include "platform/date.h"
+#include "platform/file_id.h"
 #include "platform/etc_dir.h"
 #include "platform/file_io.h"
 #include "platform/file_primitives.h"
@@ -157,6 +158,36 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
     ++files;
   }
   EXPECT_EQ(files, 2u) << "page.html and folder.html only";
+}
+
+// Files looked up one after another from their folder, kept open, are the
+// files their whole paths name: across folders, through links and "..", and
+// for names that are missing or are folders.
+TEST(FileIdTest, IdentifierFromTheFolderAgreesWithTheWholePath) {
+  ScopedTempDir dir;
+  dir.Write("a/one.txt", "1");
+  dir.Write("a/two.txt", "22");
+  dir.Write("b/three.txt", "333");
+  std::vector<std::string> paths = {
+      dir.File("a/one.txt"), dir.File("a/two.txt"), dir.File("b/three.txt"), dir.File("a/one.txt"),
+      dir.File("a/missing.txt"), dir.File("missing/one.txt"), dir.File("b/../a/two.txt"),
+      dir.File("a/"), dir.File("a/."), dir.File("a/..")};
+#ifndef _WIN32
+  std::filesystem::create_symlink(dir.File("b/three.txt"), dir.File("a/link.txt"));
+  std::filesystem::create_directory_symlink(dir.File("b"), dir.File("c"));
+  paths.push_back(dir.File("a/link.txt"));
+  paths.push_back(dir.File("c/three.txt"));
+  paths.push_back(dir.File("a/one.txt"));
+#endif
+  FileIdentifier files;
+  for (const std::string& path : paths) {
+    FileId want, got;
+    std::uint64_t want_size = 7, got_size = 7;
+    const bool found = IdentifyFile(path, want, &want_size);
+    EXPECT_EQ(files.Identify(path, got, &got_size), found) << path;
+    EXPECT_EQ(got, want) << path;
+    if (found && !std::filesystem::is_directory(path)) EXPECT_EQ(got_size, want_size) << path;
+  }
 }
 
 TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
