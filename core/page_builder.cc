@@ -209,6 +209,10 @@ constexpr std::size_t kAheadPerThread = 16;
 // A data file larger than this is left to the commit loop, so that the
 // threads do not multiply the memory of huge pages.
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
+// Spares made ahead for a folder's first pages, per thread: the pages of a
+// folder that can be under way before the first old pages there become
+// spares (the threads are that far ahead of the commits when they enter it).
+constexpr std::size_t kSparesPerThread = kAheadPerThread;
 
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
 // job k lives in slot k % window until the loop takes it. A job whose data
@@ -221,7 +225,7 @@ class PagesAhead {
              int reserve, const BuildOptions& options, const SharedInputs& inputs,
              std::size_t threads)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
-        inputs_(inputs), window_(threads * kAheadPerThread), slots_(window_) {
+        inputs_(inputs), threads_(threads), window_(threads * kAheadPerThread), slots_(window_) {
     StartScan();
     // The threads look at the files with this one first, then prepare pages.
     workers_.reserve(threads);
@@ -323,9 +327,17 @@ class PagesAhead {
     const std::size_t n = jobs_.size();
     FileIdentifier files;
     PageJob job;
-    // A run that writes pages readies each folder as it comes.
+    // A run that writes pages readies each folder as it comes, with spares
+    // for the pages there that it replaces (as many as can be under way).
     const bool ready_folders = !options_.dry_run && !options_.changed_only;
+    const std::size_t most_spares = threads_ * kSparesPerThread;
     std::string last_folder;
+    std::string last_page;
+    std::size_t pages_here = 0;
+    auto make_spares = [&] {
+      if (pages_here > 0) PrepareSpares(last_page, std::min(pages_here, most_spares));
+      pages_here = 0;
+    };
     for (;;) {
       const std::size_t from = next_scan_.fetch_add(kBlock);
       if (from >= n) break;
@@ -338,18 +350,26 @@ class PagesAhead {
         // A run that writes nothing depends on nothing else.
         if (options_.dry_run) continue;
         if (data) scanned_data_[k] = id;
-        if (files.Identify(job.output_name, id)) scanned_pages_[k] = {id, k};
+        const bool page = files.Identify(job.output_name, id);
+        if (page) scanned_pages_[k] = {id, k};
         if (ready_folders) {
           // The name up to its last separator (either kind: a name that
           // merely holds a backslash is readied once more, nothing else).
           const std::string_view name(job.output_name);
           const std::string_view folder = name.substr(0, name.find_last_of("/\\") + 1);
           if (folder != last_folder) {
+            make_spares();
             PrepareFolderFor(job.output_name);
             last_folder.assign(folder);
           }
+          if (page) {
+            ++pages_here;
+            last_page = job.output_name;
+          }
         }
       }
+      make_spares();
+      last_folder.clear();
     }
     ReleaseLarge(job);
     {
@@ -504,6 +524,7 @@ class PagesAhead {
   const int reserve_;
   const BuildOptions& options_;
   const SharedInputs inputs_;
+  const std::size_t threads_;
   const std::size_t window_;
   std::vector<Slot> slots_;
   std::vector<std::size_t> depends_on_;

@@ -261,9 +261,48 @@ class Spares {
     if (!name.empty()) DropSpare(std::move(name));
   }
 
+  /// A spare of dir: one that commits left, else one made ahead.
   bool Take(const std::string& dir, std::string& name) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (dir != dir_) return false;
+    if (dir == dir_ && TakeLeft(lock, dir, name)) return true;
+    const auto made = made_.find(dir);
+    if (made == made_.end() || made->second.names.empty()) return false;
+    name = std::move(made->second.names.back());
+    made->second.names.pop_back();
+    return true;
+  }
+
+  std::size_t ToMake(const std::string& dir, std::size_t wanted) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Made& made = made_[dir];
+    if (made.count >= wanted) return 0;
+    const std::size_t more = wanted - made.count;
+    made.count = wanted;
+    return more;
+  }
+
+  void AddMade(const std::string& dir, std::string name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    made_[dir].names.push_back(std::move(name));
+  }
+
+  void Release() {
+    std::vector<std::string> gone;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Forget(gone);
+      for (auto& [dir, made] : made_) {
+        for (std::string& name : made.names) gone.push_back(std::move(name));
+      }
+      made_.clear();
+    }
+    for (std::string& spare : gone) DropSpare(std::move(spare));
+  }
+
+ private:
+  // One that commits left in dir, the folder committed into last; lock is
+  // held on return.
+  bool TakeLeft(std::unique_lock<std::mutex>& lock, const std::string& dir, std::string& name) {
     // Those a sync of the file system has taken since (in the order given).
     std::size_t done = 0;
     while (done < unsettled_.size() &&
@@ -298,16 +337,6 @@ class Spares {
     return true;
   }
 
-  void Release() {
-    std::vector<std::string> gone;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Forget(gone);
-    }
-    for (std::string& spare : gone) DropSpare(std::move(spare));
-  }
-
- private:
   // More than the pages under way at once, so that a folder's pages after
   // the first few are all written over spares.
   static constexpr std::size_t kMost = 512;
@@ -340,6 +369,12 @@ class Spares {
   std::vector<std::string> settled_;
   std::vector<Unsettled> unsettled_;
   bool settling_ = false;
+  // Spares made ahead, by folder, and how many were made there in this run.
+  struct Made {
+    std::size_t count = 0;
+    std::vector<std::string> names;
+  };
+  std::map<std::string, Made> made_;
 };
 
 // Never destroyed, as the old files.
@@ -637,6 +672,12 @@ void PrepareFolderFor(const std::string& path) {
 }
 
 bool TakeSpare(const std::string& dir, std::string& name) { return TheSpares().Take(dir, name); }
+
+std::size_t SparesToMake(const std::string& dir, std::size_t wanted) {
+  return TheSpares().ToMake(dir, wanted);
+}
+
+void AddMadeSpare(const std::string& dir, std::string name) { TheSpares().AddMade(dir, std::move(name)); }
 
 void DropSpare(std::string name) {
   OldFiles::File file;

@@ -144,6 +144,14 @@ bool SyncChangedFolders(std::string* failed = nullptr);
 /// not keep the pages after it waiting.
 void PrepareFolderFor(const std::string& path);
 
+/// Makes spares (see AtomicFile) ahead of the pages in the folder of path,
+/// where the folder keeps spares, until wanted were made there in this run:
+/// for the existing pages of a folder that a run replaces, so that its
+/// first pages need not create files while other threads swap pages in the
+/// same folder. Those left unused are removed with the other spares. A
+/// spare that cannot be made is simply not made.
+void PrepareSpares(const std::string& path, std::size_t wanted);
+
 /// Gives back the room AtomicFile::WriteText keeps for the calling thread;
 /// for a thread that wrote files, before it ends.
 void ReleaseWriteRoom();

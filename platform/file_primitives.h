@@ -108,6 +108,12 @@ FolderTraits FolderTraitsOnce(const std::string& dir);
 bool TakeSpare(const std::string& dir, std::string& name);
 /// Removes a spare that OpenSpare refused, as old files are removed.
 void DropSpare(std::string name);
+/// How many spares to make now in the folder dir for wanted made there in
+/// this run (those made before count); noted as made.
+std::size_t SparesToMake(const std::string& dir, std::size_t wanted);
+/// A spare made ahead in the folder dir (an empty file under one of our
+/// temporary names), for TakeSpare once the spares commits left run out.
+void AddMadeSpare(const std::string& dir, std::string name);
 
 }  // namespace kartownik
 

@@ -569,6 +569,22 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   return false;
 }
 
+void PrepareSpares(const std::string& path, std::size_t wanted) {
+  const std::string dir = FolderOf(path);
+  if (!FolderTraitsOnce(dir).spares) return;
+  const std::string base = path.substr(dir.size());
+  for (std::size_t n = SparesToMake(dir, wanted); n > 0; --n) {
+    std::string name = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
+    // The mode of a new page; OpenSpare gives it a replaced page's own.
+    const int fd = CreateTemp(name, [&] {
+      return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    });
+    if (fd < 0) return;
+    ::close(fd);
+    AddMadeSpare(dir, std::move(name));
+  }
+}
+
 FolderLock::FolderLock(const std::string& file_path) {
   const std::string dir = FolderOf(file_path);
   fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

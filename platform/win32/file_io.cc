@@ -221,6 +221,9 @@ void RemoveFile(const std::string& path) {
 
 bool ProbeWritable(const std::string& path) { return ProbeTarget(path); }
 
+// No folder keeps spares here.
+void PrepareSpares(const std::string&, std::size_t) {}
+
 bool FileModTime(const std::string& path, long long& nanoseconds) {
   const std::wstring wide = WidePath(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
