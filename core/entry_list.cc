@@ -35,11 +35,19 @@ void EntryList::Flush() const {
   }
   // A batch: stable sort keeps the order of adding among equals, and the
   // stable merge puts the batch after the equal entries already there, as
-  // adding them one by one would. A batch already in order (a list file the
-  // program saved) is neither sorted nor, when it comes after the entries
-  // there, merged.
+  // adding them one by one would. A batch already in order is neither sorted
+  // nor, when it comes after the entries there, merged; one in the reverse
+  // order with no two equal (a list file the program saved: it stores the
+  // list from its last entry to its first) is only turned round.
   if (!std::is_sorted(pending_.begin(), pending_.end(), less)) {
-    std::stable_sort(pending_.begin(), pending_.end(), less);
+    const bool descending =
+        std::adjacent_find(pending_.begin(), pending_.end(),
+                           [&](const Entry& x, const Entry& y) { return !less(y, x); }) == pending_.end();
+    if (descending) {
+      std::reverse(pending_.begin(), pending_.end());
+    } else {
+      std::stable_sort(pending_.begin(), pending_.end(), less);
+    }
   }
   if (entries_.empty()) {
     // The first batch (a list just loaded) becomes the entries as it is.

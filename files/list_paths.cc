@@ -121,14 +121,26 @@ bool IsFullPath(std::string_view path) {
   return !kNativeDrives || (root.size() == 3 || (root.size() == 2 && IsSeparator(root[0])));
 }
 
+// NormalPath(path) == path, without making the normal path where the path
+// is normal as it stands (the usual folder of a list).
+static bool NormalAsItStands(std::string_view path) {
+  const std::string_view root = RootOf(path);
+  if ((root.find('/') == std::string_view::npos || kSeparator == '/') && IsNormal(path, root.size())) {
+    return true;
+  }
+  return NormalPath(path) == path;
+}
+
 std::string JoinPath(const std::string& folder, std::string_view path) {
   if (path.empty()) return {};
   if (IsFullPath(path)) return NormalPath(path);
-  std::string joined = folder;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + path.size());
+  joined = folder;
   if (joined.empty() || !IsSeparator(joined.back())) joined += kSeparator;
   joined += path;
   // A normal folder and a normal relative path join to a normal path.
-  if (IsNormal(path, 0) && NormalPath(folder) == folder) return joined;
+  if (IsNormal(path, 0) && NormalAsItStands(folder)) return joined;
   return NormalPath(joined);
 }
 

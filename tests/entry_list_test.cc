@@ -35,6 +35,14 @@ TEST(EntryListTest, SortsIgnoringCaseAndPutsNewEqualsLast) {
   EXPECT_EQ(Texts(batches), (std::vector<std::string>{"a", "B", "c", "C", "d", "D"}));
   for (const char* t : {"A", "b", "e"}) batches.Add(t);
   EXPECT_EQ(Texts(batches), (std::vector<std::string>{"a", "A", "B", "b", "c", "C", "d", "D", "e"}));
+  // Batches in the reverse order (a list file as the program saves it): with
+  // no two equal, and with equals, which keep the order they were added in.
+  EntryList reversed;
+  for (const char* t : {"d", "C", "b", "a"}) reversed.Add(t);
+  EXPECT_EQ(Texts(reversed), (std::vector<std::string>{"a", "b", "C", "d"}));
+  EntryList reversed_equals;
+  for (const char* t : {"c", "B", "b", "a"}) reversed_equals.Add(t);
+  EXPECT_EQ(Texts(reversed_equals), (std::vector<std::string>{"a", "B", "b", "c"}));
   // A batch of empty names goes before them all.
   for (const char* t : {"", ""}) batches.Add(t);
   EXPECT_EQ(Texts(batches).front(), "");
