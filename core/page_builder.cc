@@ -200,19 +200,18 @@ void PageJobs::Get(std::size_t k, PageJob& job) const {
 
 namespace {
 
-// Pages prepared ahead of the one being committed, per thread: enough that
-// the loop seldom waits for a page and the threads are seldom woken, and
-// that their temporary files are mostly created well ahead of the renames,
-// which take the same folder's lock. A waiting page holds a closed
-// temporary file, not its text.
-constexpr std::size_t kAheadPerThread = 16;
+// Pages prepared ahead of the one being committed, per thread, and at
+// least in all: enough that the loop seldom waits for a page and the threads
+// are seldom woken, and that a durable build's pages closed meanwhile are
+// synced together. Not more: a folder's first pages, as many as the window,
+// are written into spares made for them, and their old files are left as
+// spares at the folder's end. A waiting page holds a closed temporary file,
+// not its text.
+constexpr std::size_t kAheadPerThread = 8;
+constexpr std::size_t kLeastAhead = 64;
 // A data file larger than this is left to the commit loop, so that the
 // threads do not multiply the memory of huge pages.
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
-// Spares made ahead for a folder's first pages, per thread: the pages of a
-// folder that can be under way before the first old pages there become
-// spares (the threads are that far ahead of the commits when they enter it).
-constexpr std::size_t kSparesPerThread = kAheadPerThread;
 
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
 // job k lives in slot k % window until the loop takes it. A job whose data
@@ -225,7 +224,7 @@ class PagesAhead {
              int reserve, const BuildOptions& options, const SharedInputs& inputs,
              std::size_t threads)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
-        inputs_(inputs), threads_(threads), window_(threads * kAheadPerThread), slots_(window_) {
+        inputs_(inputs), threads_(threads), window_(std::max(threads * kAheadPerThread, kLeastAhead)), slots_(window_) {
     StartScan();
     // The threads look at the files with this one first, then prepare pages.
     workers_.reserve(threads);
@@ -328,9 +327,10 @@ class PagesAhead {
     FileIdentifier files;
     PageJob job;
     // A run that writes pages readies each folder as it comes, with spares
-    // for the pages there that it replaces (as many as can be under way).
+    // for the pages there that it replaces (as many as can be under way: the
+    // threads enter a folder a window ahead of the commits).
     const bool ready_folders = !options_.dry_run && !options_.changed_only;
-    const std::size_t most_spares = threads_ * kSparesPerThread;
+    const std::size_t most_spares = window_;
     std::string last_folder;
     std::string last_page;
     std::size_t pages_here = 0;
