@@ -3,12 +3,26 @@
 #include <algorithm>
 #include <atomic>
 
+#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 namespace kartownik::vector {
 namespace {
 
 // Whether this processor (and its system, which must save the wider
 // registers) runs code compiled for target: the instruction sets Highway
 // compiles that target with.
+#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
+// Half-float conversions: a VEX instruction set, usable where AVX is (which
+// the compiler's check of AVX asks of the system too). Not every compiler's
+// processor check knows it by name.
+bool HasF16c() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
+#endif
+
 bool ProcessorRuns(std::int64_t target) {
   if (target == HWY_STATIC_TARGET || target == KARTOWNIK_VECTOR_FALLBACK) return true;
 #if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
@@ -18,7 +32,7 @@ bool ProcessorRuns(std::int64_t target) {
                     __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
   const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                    __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+                    __builtin_cpu_supports("fma") && HasF16c();
   const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   switch (target) {
