@@ -224,7 +224,8 @@ class PagesAhead {
              int reserve, const BuildOptions& options, const SharedInputs& inputs,
              std::size_t threads)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
-        inputs_(inputs), threads_(threads), window_(std::max(threads * kAheadPerThread, kLeastAhead)), slots_(window_) {
+        inputs_(inputs), window_(std::max(threads * kAheadPerThread, kLeastAhead)),
+        slots_(window_) {
     StartScan();
     // The threads look at the files with this one first, then prepare pages.
     workers_.reserve(threads);
@@ -524,7 +525,6 @@ class PagesAhead {
   const int reserve_;
   const BuildOptions& options_;
   const SharedInputs inputs_;
-  const std::size_t threads_;
   const std::size_t window_;
   std::vector<Slot> slots_;
   std::vector<std::size_t> depends_on_;
