@@ -496,6 +496,27 @@ bool LookAtTarget(const std::string& path, std::string& target, bool& exists, mo
 
 }  // namespace
 
+namespace {
+
+// Creates a new temporary file for base in the folder dir, for writing, with
+// mode (less the umask); its descriptor, with name its path, or -1 (name
+// then empty). A name that is taken (left by an ended process whose id came
+// round again) gives way to the next.
+int NewTempFile(const std::string& dir, const std::string& base, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
+    const int fd = CreateTemp(name, [&] {
+      return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    });
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  name.clear();
+  return -1;
+}
+
+}  // namespace
+
 bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   Discard();
   failed_ = false;
@@ -549,22 +570,15 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
     }
     DropSpare(std::move(spare));
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path_ = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
-    fd_ = CreateTemp(temp_path_, [&] {
-      return ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    });
-    if (fd_ >= 0) {
-      // The umask applies to a new page; an existing page keeps its mode.
-      const int mask = CurrentUmask();
-      if (exists && (mask < 0 || (mode & ~static_cast<mode_t>(mask)) != mode)) {
-        (void)::fchmod(fd_, mode);
-      }
-      return true;
+  fd_ = NewTempFile(dir, base, mode, temp_path_);
+  if (fd_ >= 0) {
+    // The umask applies to a new page; an existing page keeps its mode.
+    const int mask = CurrentUmask();
+    if (exists && (mask < 0 || (mode & ~static_cast<mode_t>(mask)) != mode)) {
+      (void)::fchmod(fd_, mode);
     }
-    if (errno != EEXIST) break;
+    return true;
   }
-  temp_path_.clear();
   Discard();  // lets go of the target
   return false;
 }
@@ -574,11 +588,9 @@ void PrepareSpares(const std::string& path, std::size_t wanted) {
   if (!FolderTraitsOnce(dir).spares) return;
   const std::string base = path.substr(dir.size());
   for (std::size_t n = SparesToMake(dir, wanted); n > 0; --n) {
-    std::string name = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
+    std::string name;
     // The mode of a new page; OpenSpare gives it a replaced page's own.
-    const int fd = CreateTemp(name, [&] {
-      return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    });
+    const int fd = NewTempFile(dir, base, 0666, name);
     if (fd < 0) return;
     ::close(fd);
     AddMadeSpare(dir, std::move(name));
