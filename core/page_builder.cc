@@ -331,12 +331,14 @@ class PagesAhead {
     // for the pages there that it replaces (as many as can be under way: the
     // threads enter a folder a window ahead of the commits).
     const bool ready_folders = !options_.dry_run && !options_.changed_only;
-    const std::size_t most_spares = window_;
     std::string last_folder;
-    std::string last_page;
     std::size_t pages_here = 0;
+    std::size_t last_page = 0;  // the job of the folder's last existing page
+    PageJob spares_job;
     auto make_spares = [&] {
-      if (pages_here > 0) PrepareSpares(last_page, std::min(pages_here, most_spares));
+      if (pages_here == 0) return;
+      jobs_.Get(last_page, spares_job);
+      PrepareSpares(spares_job.output_name, std::min(pages_here, window_));
       pages_here = 0;
     };
     for (;;) {
@@ -365,7 +367,7 @@ class PagesAhead {
           }
           if (page) {
             ++pages_here;
-            last_page = job.output_name;
+            last_page = k;
           }
         }
       }
@@ -373,6 +375,7 @@ class PagesAhead {
       last_folder.clear();
     }
     ReleaseLarge(job);
+    ReleaseLarge(spares_job);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++scanners_done_;
