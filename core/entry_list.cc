@@ -1,6 +1,8 @@
 #include "core/entry_list.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kartownik {
 namespace {
@@ -14,7 +16,15 @@ inline unsigned char Fold(char c) {
 
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  // Up to the first byte that differs the two are equal however the case
+  // is folded: paths of one list share long beginnings.
+  std::size_t same = 0;
+  for (std::uint64_t x, y; same + sizeof x <= n; same += sizeof x) {
+    std::memcpy(&x, a.data() + same, sizeof x);
+    std::memcpy(&y, b.data() + same, sizeof y);
+    if (x != y) break;
+  }
+  for (std::size_t i = same; i < n; ++i) {
     const unsigned char x = Fold(a[i]);
     const unsigned char y = Fold(b[i]);
     if (x != y) return x < y ? -1 : 1;

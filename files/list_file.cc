@@ -1,5 +1,7 @@
 #include "files/list_file.h"
 
+#include <utility>
+
 #include "files/list_paths.h"
 #include "files/read_line.h"
 #include "platform/file_io.h"
@@ -13,7 +15,7 @@ ListFile ParseListFile(TextStream& stream) {
   for (;;) {
     if (!ReadLine(stream, line)) break;
     if (!header) {
-      list.entries.push_back(line);
+      list.entries.push_back(std::move(line));
       continue;
     }
     const char first = line.empty() ? '\0' : line[0];

@@ -164,6 +164,11 @@ ListPath ResolveListPath(std::string_view written, const std::string& folder,
                          const DriveMap& drives) {
   if (written.empty()) return {};
   if (kNativeDrives) return {JoinPath(folder, written), 0};
+  // The usual entry, relative with forward slashes, is joined as it stands.
+  if (written.find('\\') == std::string_view::npos && DriveLetterOf(written) == 0 &&
+      !IsFullPath(written)) {
+    return {JoinPath(folder, written), 0};
+  }
   std::string path(written);
   for (char& c : path) {
     if (c == '\\') c = '/';

@@ -128,7 +128,16 @@ char32_t Cp1250ToUnicode(unsigned char byte) {
 std::string Cp1250ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) AppendUtf8(Cp1250ToUnicode(static_cast<unsigned char>(c)), out);
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // A run of ASCII is the same in both: copied whole.
+    std::size_t end = pos;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+    out.append(bytes.data() + pos, end - pos);
+    if (end == bytes.size()) break;
+    AppendUtf8(Cp1250ToUnicode(static_cast<unsigned char>(bytes[end])), out);
+    pos = end + 1;
+  }
   return out;
 }
 

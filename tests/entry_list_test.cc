@@ -67,6 +67,15 @@ TEST(EntryListTest, CompareIgnoringCase) {
   EXPECT_LT(CompareIgnoringCase("ab", "abc"), 0);
   EXPECT_GT(CompareIgnoringCase("b", "A"), 0);
   EXPECT_LT(CompareIgnoringCase("Z", "\xb9"), 0) << "high bytes sort after ASCII";
+  // Past a long equal beginning, at every distance from it.
+  const std::string shared = "/home/user/site/pages/";
+  for (std::size_t i = 0; i < 20; ++i) {
+    const std::string pad(i, 'x');
+    EXPECT_EQ(CompareIgnoringCase(shared + pad + "Page.tda", shared + pad + "pAGE.TDA"), 0) << i;
+    EXPECT_LT(CompareIgnoringCase(shared + pad + "a_", shared + pad + "B"), 0) << i;
+    EXPECT_LT(CompareIgnoringCase(shared + pad + "_", shared + pad + "A"), 0) << i << ": folded, 'A' is 'a', after '_'";
+    EXPECT_LT(CompareIgnoringCase(shared + pad, shared + pad + "a"), 0) << i;
+  }
 }
 
 }  // namespace

@@ -498,6 +498,9 @@ TEST(Cp1250Test, AgreesWithTheSystemConverter) {
     EXPECT_EQ(Cp1250ToUtf8(byte), expected) << "byte " << b;
     EXPECT_EQ(Utf8ToCp1250(expected), byte) << "byte " << b;
   }
+  EXPECT_EQ(Cp1250ToUtf8("za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1"), "zażółć gęślą jaźń");
+  EXPECT_EQ(Cp1250ToUtf8("\xb9\xb9"), "ąą");
+  EXPECT_EQ(Cp1250ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_EQ(Utf8ToCp1250("zażółć gęślą jaźń"), "za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1");
   EXPECT_EQ(Utf8ToCp1250("\xe2\x82\xac \xe4\xb8\x80 \xff"), "\x80 ? ?");
   EXPECT_TRUE(IsValidUtf8("zażółć"));
