@@ -261,6 +261,9 @@ void RemoveStaleTemps(const std::string& dir) {
   const int dir_fd = ::dirfd(folder);
   const unsigned long self = ProcessId();
   while (const dirent* entry = ::readdir(folder)) {
+    // Ours begin with a dot: the pages and data files of a folder are
+    // passed over without a copy of their names.
+    if (entry->d_name[0] != '.') continue;
     unsigned long pid = 0;
     const std::string name = entry->d_name;
     if (!ParseTempFileName(name, pid) || pid == self) continue;
