@@ -167,8 +167,9 @@ void FinishReleasingOldFiles();
 /// console) first removes the temporary files of
 /// replacements still under way, then ends the process as the signal would;
 /// SIGPIPE and SIGXFSZ are ignored, so that a write they would interrupt
-/// fails as an ordinary write does. Call it before any thread starts. False
-/// where the system does not support it.
+/// fails as an ordinary write does. A SIGIO that the kernel sends (a lease of
+/// the spares' being broken) ends nothing. Call it before any thread starts.
+/// False where the system does not support it.
 bool InstallSignalProtection();
 
 /// Writes a whole text file atomically and durably (LF as CR LF), its

@@ -8,6 +8,7 @@
 #else
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/magic.h>
@@ -376,6 +377,37 @@ TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
   }
 #endif
 }
+
+#if defined(__linux__) && defined(F_SETLEASE)
+// The spares' leases take no signal of their own once the signal protection
+// is in place: the SIGIO that the kernel sends when a lease is broken ends
+// nothing, while a SIGIO sent by a process still ends this one.
+TEST(SignalProtectionTest, BrokenLeaseEndsNothingButSentSigioEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScopedTempDir dir;
+  const std::string file = dir.Write("leased.html", "old page");
+  EXPECT_EXIT(
+      {
+        InstallSignalProtection();
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) ::_exit(3);
+        // Opening the file breaks the lease: the kernel signals its holder.
+        const int other = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+        if (other >= 0 || errno != EWOULDBLOCK) ::_exit(4);
+        ::usleep(200 * 1000);  // time for the signal to end the process, were it to
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        InstallSignalProtection();
+        ::kill(::getpid(), SIGIO);
+        for (;;) ::pause();
+      },
+      ::testing::KilledBySignal(SIGIO), "");
+}
+#endif
 
 #ifdef _WIN32
 std::wstring Wide(const char* utf8) {

@@ -32,6 +32,11 @@ namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
 
+// Set once a SIGIO that the kernel sends (for a lease being broken) can end
+// nothing: the process ignores SIGIO, or the signal protection waits for it
+// and passes those over. A lease then needs no signal of its own.
+std::atomic<bool> g_lease_signal_harmless{false};
+
 // A path with a NUL byte (from a damaged list file, say) names no file: the
 // system would see only its part before the NUL, which is another file.
 bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
@@ -379,9 +384,13 @@ int OpenSpare(const std::string& path, unsigned mode, std::uint64_t& size) {
               st.st_uid == User() && st.st_gid == Group();
   // A write lease is granted only while no other descriptor has the file
   // open: no reader of the old file is left. It is let go at once. An open
-  // meanwhile waits for that and signals SIGURG, which is ignored (the
-  // default, SIGIO, would end the process).
-  if (ours) ours = ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  // meanwhile waits for that and signals the lease's holder: with SIGIO, the
+  // default, where that ends nothing (see InstallSignalProtection), else with
+  // SIGURG, which is ignored.
+  if (ours && !g_lease_signal_harmless.load(std::memory_order_relaxed)) {
+    ours = ::fcntl(fd, F_SETSIG, SIGURG) == 0;
+  }
+  if (ours) ours = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
   if (ours) ours = ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
   if (ours && (st.st_mode & 07777) != (mode & 07777)) ours = ::fchmod(fd, mode & 07777) == 0;
   if (!ours) {
@@ -631,6 +640,10 @@ bool InstallSignalProtection() {
     struct sigaction now;
     if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&signals, sig);
   };
+#ifdef __linux__
+  struct sigaction io;
+  const bool io_ignored = ::sigaction(SIGIO, nullptr, &io) == 0 && io.sa_handler == SIG_IGN;
+#endif
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                   SIGPROF}) {
     add(sig);
@@ -643,13 +656,29 @@ bool InstallSignalProtection() {
   if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return false;
   std::thread([signals] {
     int sig = 0;
-    if (::sigwait(&signals, &sig) != 0) return;
+    for (;;) {
+      siginfo_t info;
+      sig = ::sigwaitinfo(&signals, &info);
+      if (sig < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+#ifdef __linux__
+      // The kernel's own SIGIO: a lease of ours being broken (the spares
+      // let theirs go at once); sent by a process, it ends this one.
+      if (sig == SIGIO && info.si_code == SI_KERNEL) continue;
+#endif
+      break;
+    }
     RemoveAllTemps();
     // End as the signal would have ended the process.
     std::signal(sig, SIG_DFL);
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     ::raise(sig);
   }).detach();
+#ifdef __linux__
+  g_lease_signal_harmless.store(io_ignored || sigismember(&signals, SIGIO) == 1);
+#endif
   return true;
 }
 
