@@ -78,8 +78,8 @@ PageReason PageBuilder::Decide(const std::string& data_path, const std::string& 
   return PageReason::kUpToDate;
 }
 
-void PageBuilder::Prepare(const std::string& data_path, const std::string& output_name,
-                          PageOutcome& out) {
+bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& output_name,
+                              std::uint64_t most_data, PageOutcome& out) {
   out.reason = PageReason::kAlways;
   if (options_.changed_only || options_.dry_run) {
     bool data_exists = true;
@@ -87,21 +87,23 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     if (out.reason == PageReason::kUpToDate) {
       // A missing data file still gets its message, as in a full build.
       out.status = data_exists ? PageStatus::kUpToDate : PageStatus::kNoData;
-      return;
+      return true;
     }
   }
-  if (!data_.Open(data_path)) {
+  bool larger = false;
+  if (!data_.Open(data_path, most_data, &larger)) {
+    if (larger) return false;
     out.status = PageStatus::kNoData;
-    return;
+    return true;
   }
   out.utf8_source = DamagedByWatch(data_.Text(), options_.encoding);
   if (options_.dry_run) {
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
-    return;
+    return true;
   }
   if (!out.file.Open(output_name, options_.sync, /*spares=*/true)) {
     out.status = PageStatus::kCannotOpen;
-    return;
+    return true;
   }
   // A page larger than the memory can hold (macro commands that multiply
   // it, a huge data file) ends as a page that cannot be written does.
@@ -121,6 +123,7 @@ void PageBuilder::Prepare(const std::string& data_path, const std::string& outpu
     index_ = DataIndex();
   }
   if (out.status != PageStatus::kWritten) out.file.Discard();
+  return true;
 }
 
 void OutputNameInto(std::string_view data_path, std::string& out) {
@@ -212,6 +215,8 @@ constexpr std::size_t kLeastAhead = 64;
 // A data file larger than this is left to the commit loop, so that the
 // threads do not multiply the memory of huge pages.
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
+// Jobs that a thread looks at in one go before the pages.
+constexpr std::size_t kScanBlock = 256;
 
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
 // job k lives in slot k % window until the loop takes it. A job whose data
@@ -226,7 +231,7 @@ class PagesAhead {
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
         inputs_(inputs), window_(std::max(threads * kAheadPerThread, kLeastAhead)),
         slots_(window_) {
-    StartScan();
+    StartScan(threads);
     // The threads look at the files with this one first, then prepare pages.
     workers_.reserve(threads);
     for (std::size_t t = 0; t < threads; ++t) {
@@ -311,27 +316,52 @@ class PagesAhead {
   // prepared: a system call or two per job, which the threads share, taking
   // blocks of jobs in turn. scanned_pages_[k] gets job k's page, with SIZE_MAX
   // for one that does not exist; scanned_data_[k] its data file (none: a
-  // zero identity), and depends_on_[k] SIZE_MAX for a huge one.
-  void StartScan() {
+  // zero identity).
+  void StartScan(std::size_t threads) {
     const std::size_t n = jobs_.size();
     depends_on_.assign(n, 0);
     commit_ahead_.assign(n, 0);
-    if (!options_.dry_run) {
-      scanned_pages_.assign(n, {FileId{}, SIZE_MAX});
-      scanned_data_.assign(n, FileId{});
+    if (options_.dry_run) return;
+    scanned_pages_.assign(n, {FileId{}, SIZE_MAX});
+    scanned_data_.assign(n, FileId{});
+    // The blocks in the order they are taken: the first of each of as many
+    // stretches of the list as there are threads, then the second of each,
+    // and so on. The threads then begin in folders far apart, and one
+    // thread's reading of a folder (see ListingFor) seldom keeps another
+    // waiting.
+    const std::size_t blocks = (n + kScanBlock - 1) / kScanBlock;
+    const std::size_t lanes = std::max<std::size_t>(1, std::min(blocks, threads + 1));
+    scan_order_.reserve(blocks);
+    for (std::size_t round = 0; scan_order_.size() < blocks; ++round) {
+      for (std::size_t lane = 0; lane < lanes; ++lane) {
+        const std::size_t first = lane * blocks / lanes;
+        const std::size_t end = (lane + 1) * blocks / lanes;
+        if (first + round < end) scan_order_.push_back(static_cast<std::uint32_t>(first + round));
+      }
     }
   }
 
   void ScanFiles() {
-    constexpr std::size_t kBlock = 256;
+    // A run that writes nothing depends on nothing else.
+    if (!options_.dry_run) ScanBlocks();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++scanners_done_;
+    }
+    scan_done_.notify_one();  // only the calling thread waits
+  }
+
+  void ScanBlocks() {
     const std::size_t n = jobs_.size();
     FileIdentifier files;
     PageJob job;
     // A run that writes pages readies each folder as it comes, with spares
     // for the pages there that it replaces (as many as can be under way: the
-    // threads enter a folder a window ahead of the commits).
-    const bool ready_folders = !options_.dry_run && !options_.changed_only;
+    // threads enter a folder a window ahead of the commits). Readying it
+    // reads the folder, and that listing identifies its files.
+    const bool ready_folders = !options_.changed_only;
     std::string last_folder;
+    const FolderEntries* listing = nullptr;  // of last_folder
     std::size_t pages_here = 0;
     std::size_t last_page = 0;  // the job of the folder's last existing page
     PageJob spares_job;
@@ -341,20 +371,21 @@ class PagesAhead {
       PrepareSpares(spares_job.output_name, std::min(pages_here, window_));
       pages_here = 0;
     };
+    auto identify = [&](const std::string& path, FileId& id) {
+      const std::size_t slash = path.rfind('/');
+      if (listing != nullptr && slash != std::string::npos &&
+          std::string_view(path).substr(0, slash + 1) == last_folder &&
+          listing->Find(std::string_view(path).substr(slash + 1), id)) {
+        return true;
+      }
+      return files.Identify(path, id);
+    };
     for (;;) {
-      const std::size_t from = next_scan_.fetch_add(kBlock);
-      if (from >= n) break;
-      for (std::size_t k = from; k < std::min(n, from + kBlock); ++k) {
+      const std::size_t taken = next_scan_.fetch_add(1);
+      if (taken >= scan_order_.size()) break;
+      const std::size_t from = std::size_t{scan_order_[taken]} * kScanBlock;
+      for (std::size_t k = from; k < std::min(n, from + kScanBlock); ++k) {
         jobs_.Get(k, job);
-        FileId id;
-        std::uint64_t size = 0;
-        const bool data = files.Identify(job.data_path, id, &size);
-        if (data && size > kLargestAhead) depends_on_[k] = SIZE_MAX;
-        // A run that writes nothing depends on nothing else.
-        if (options_.dry_run) continue;
-        if (data) scanned_data_[k] = id;
-        const bool page = files.Identify(job.output_name, id);
-        if (page) scanned_pages_[k] = {id, k};
         if (ready_folders) {
           // The name up to its last separator (either kind: a name that
           // merely holds a backslash is readied once more, nothing else).
@@ -362,37 +393,52 @@ class PagesAhead {
           const std::string_view folder = name.substr(0, name.find_last_of("/\\") + 1);
           if (folder != last_folder) {
             make_spares();
-            PrepareFolderFor(job.output_name);
             last_folder.assign(folder);
+            listing = &ListingFor(last_folder, job.output_name);
           }
-          if (page) {
-            ++pages_here;
-            last_page = k;
-          }
+        }
+        FileId id;
+        if (identify(job.data_path, id)) scanned_data_[k] = id;
+        const bool page = identify(job.output_name, id);
+        if (page) scanned_pages_[k] = {id, k};
+        if (ready_folders && page) {
+          ++pages_here;
+          last_page = k;
         }
       }
       make_spares();
       last_folder.clear();
+      listing = nullptr;
     }
     ReleaseLarge(job);
     ReleaseLarge(spares_job);
+  }
+
+  // The folder readied for the scan (see PrepareFolderFor), by the first
+  // thread that comes to it; the others wait for its listing.
+  const FolderEntries& ListingFor(const std::string& folder, const std::string& page) {
+    Listing* listing;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++scanners_done_;
+      std::lock_guard<std::mutex> lock(listings_mutex_);
+      std::unique_ptr<Listing>& known = listings_[folder];
+      if (known == nullptr) known = std::make_unique<Listing>();
+      listing = known.get();
     }
-    scan_done_.notify_one();  // only the calling thread waits
+    std::call_once(listing->read, [&] { PrepareFolderFor(page, &listing->entries); });
+    return listing->entries;
   }
 
   // depends_on_[k]: the last earlier job whose page is job k's data file (or,
-  // in a changed-only run, also job k's page), plus one; 0 for none; SIZE_MAX
-  // for a huge data file. Waits for every thread's part of the scan, and lets
-  // the threads go on to the pages.
+  // in a changed-only run, also job k's page), plus one; 0 for none. Waits
+  // for every thread's part of the scan, and lets the threads go on to the
+  // pages.
   void FindDependencies() {
     {
       // The threads are all started: only this thread changes workers_.
       std::unique_lock<std::mutex> lock(mutex_);
       scan_done_.wait(lock, [&] { return scanners_done_ == workers_.size() + 1; });
     }
+    listings_.clear();
     if (!options_.dry_run) FindPageDependencies();
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -423,7 +469,7 @@ class PagesAhead {
       return it->first == id ? it->second + 1 : 0;
     };
     for (std::size_t k = 0; k < n; ++k) {
-      if (depends_on_[k] != SIZE_MAX && data[k] != FileId{}) {
+      if (data[k] != FileId{}) {
         depends_on_[k] = last_page_before(data[k], k);
       }
     }
@@ -503,7 +549,7 @@ class PagesAhead {
       PageOutcome outcome;
       if (prepare) {
         jobs_.Get(k, job);
-        builder.Prepare(job.data_path, job.output_name, outcome);
+        prepare = builder.PrepareUpTo(job.data_path, job.output_name, kLargestAhead, outcome);
         ReleaseLarge(job);
         if (outcome.status == PageStatus::kWritten && commit_ahead_[k] != 0) {
           (void)outcome.file.CommitAhead();
@@ -534,7 +580,14 @@ class PagesAhead {
   std::vector<std::uint8_t> commit_ahead_;
   std::vector<std::pair<FileId, std::size_t>> scanned_pages_;
   std::vector<FileId> scanned_data_;
-  std::atomic<std::size_t> next_scan_{0};
+  std::vector<std::uint32_t> scan_order_;  // blocks of kScanBlock jobs
+  std::atomic<std::size_t> next_scan_{0};   // into scan_order_
+  struct Listing {
+    std::once_flag read;
+    FolderEntries entries;
+  };
+  std::mutex listings_mutex_;
+  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // until the scan ends
   std::vector<std::thread> workers_;
   bool stopped_ = false;  // touched by the calling thread only
 

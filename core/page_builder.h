@@ -15,6 +15,7 @@
 #ifndef KARTOWNIK_CORE_PAGE_BUILDER_H_
 #define KARTOWNIK_CORE_PAGE_BUILDER_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,13 @@ class PageBuilder {
               const BuildOptions& options, const SharedInputs& inputs);
 
   /// Prepares the page of data_path, to be committed as output_name.
-  void Prepare(const std::string& data_path, const std::string& output_name, PageOutcome& out);
+  void Prepare(const std::string& data_path, const std::string& output_name, PageOutcome& out) {
+    (void)PrepareUpTo(data_path, output_name, UINT64_MAX, out);
+  }
+  /// Prepare, for a data file of at most most_data bytes; false, with
+  /// nothing prepared, for a larger one.
+  bool PrepareUpTo(const std::string& data_path, const std::string& output_name,
+                   std::uint64_t most_data, PageOutcome& out);
 
  private:
   /// Whether the page must be written; data_exists is false when the data

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kartownik {
 
@@ -20,6 +22,31 @@ struct FileId {
 /// it does not exist or cannot be examined. Two names of one file (hard links
 /// too) give the same identity. size, when given, gets the file's size.
 bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size = nullptr);
+
+/// The regular files of one folder with their identities, as one reading of
+/// the folder names them, where the file system gives a listed name the file
+/// number that looking the name up gives (ext4, xfs, a memory file system);
+/// empty elsewhere. A name not listed as a regular file (missing, a link, a
+/// folder) is for IdentifyFile to look up.
+class FolderEntries {
+ public:
+  /// Notes the regular file name, numbered file; Finish once all are noted.
+  void Add(std::string_view name, std::uint64_t file) { entries_.push_back({Key(name), file}); }
+  /// The folder's device, for every file noted.
+  void Finish(std::uint64_t device);
+  /// The identity of the file name (without its folder), when listed.
+  bool Find(std::string_view name, FileId& id) const;
+  bool Empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    std::uint64_t key;
+    std::uint64_t file;
+  };
+  static std::uint64_t Key(std::string_view name);
+  std::vector<Entry> entries_;  // by key; a key that two names share is left out
+  std::uint64_t device_ = 0;
+};
 
 /// Identifies files one after another, as IdentifyFile does, with the folder
 /// of the last one kept open: a file in that folder is then looked up from

@@ -665,10 +665,47 @@ FolderTraits FolderTraitsOnce(const std::string& dir) {
   return traits;
 }
 
-void PrepareFolderFor(const std::string& path) {
+void PrepareFolderFor(const std::string& path, FolderEntries* listing) {
   const std::string dir = FolderOf(path);
-  RemoveStaleTempsOnce(dir);
+  bool sweep;
+  {
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
+    sweep = g_swept_folders.insert(dir).second;
+  }
+  // The folder is read once in the process's life: a folder swept before
+  // gives no listing, and its files are looked up one by one.
+  if (sweep) RemoveStaleTemps(dir, listing);
   FolderTraitsOnce(dir);
+}
+
+std::uint64_t FolderEntries::Key(std::string_view name) {
+  // The length too, so that two names must agree in it and in the hash.
+  return std::hash<std::string_view>{}(name) ^ (static_cast<std::uint64_t>(name.size()) << 56);
+}
+
+void FolderEntries::Finish(std::uint64_t device) {
+  device_ = device;
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // A key that two names share tells neither: both are looked up instead.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < entries_.size();) {
+    std::size_t j = i + 1;
+    while (j < entries_.size() && entries_[j].key == entries_[i].key) ++j;
+    if (j == i + 1) entries_[out++] = entries_[i];
+    i = j;
+  }
+  entries_.resize(out);
+  entries_.shrink_to_fit();
+}
+
+bool FolderEntries::Find(std::string_view name, FileId& id) const {
+  const std::uint64_t key = Key(name);
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, std::uint64_t k) { return e.key < k; });
+  if (it == entries_.end() || it->key != key) return false;
+  id = FileId{device_, it->file};
+  return true;
 }
 
 bool TakeSpare(const std::string& dir, std::string& name) { return TheSpares().Take(dir, name); }

@@ -8,11 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_id.h"
+
 namespace kartownik {
 
 /// Reads a whole file's raw bytes; false when it cannot be opened or read, or
-/// is not a regular file.
-bool ReadFileBytes(const std::string& path, std::string& bytes);
+/// is not a regular file. A file larger than most bytes is not read either:
+/// false, with larger (when given) set.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t most = UINT64_MAX,
+                   bool* larger = nullptr);
 
 /// A file replaced atomically: the text goes to a temporary file in the same
 /// folder, and only Commit() renames it over the target. Until then, and after
@@ -141,8 +145,10 @@ bool SyncChangedFolders(std::string* failed = nullptr);
 /// file there does: the temporary files a dead process of ours left there
 /// are removed, and the folder is looked at. For the threads that look at a
 /// run's files before its pages, so that the first page of each folder does
-/// not keep the pages after it waiting.
-void PrepareFolderFor(const std::string& path);
+/// not keep the pages after it waiting. listing, when given, gets the
+/// folder's regular files (see FolderEntries) from that reading of the
+/// folder; empty for a folder read so before in this process's life.
+void PrepareFolderFor(const std::string& path, FolderEntries* listing = nullptr);
 
 /// Makes spares (see AtomicFile) ahead of the pages in the folder of path,
 /// where the folder keeps spares, until wanted were made there in this run:

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_id.h"
+
 namespace kartownik {
 
 /// Writes all of data to fd; false on any failure.
@@ -76,7 +78,10 @@ bool SyncFolder(const std::string& dir);
 bool FolderSyncedOnDevice(const std::string& dir);
 /// Removes from dir ("" is the current one) the temporary files that a
 /// process of ours that no longer exists left there (see TempFileName).
-void RemoveStaleTemps(const std::string& dir);
+/// listing, when given, gets the folder's regular files from the same
+/// reading of it (finished; empty where the file system's listing may not
+/// give the files' own numbers).
+void RemoveStaleTemps(const std::string& dir, FolderEntries* listing = nullptr);
 /// This process's id, as temporary names hold it.
 unsigned long ProcessId();
 

@@ -8,10 +8,10 @@
 
 namespace kartownik {
 
-bool TextStream::Open(const std::string& path) {
+bool TextStream::Open(const std::string& path, std::uint64_t most, bool* larger) {
   text_.clear();
   Rewind();
-  if (!ReadFileBytes(path, text_)) {
+  if (!ReadFileBytes(path, text_, most, larger)) {
     text_.clear();
     return false;
   }

@@ -18,6 +18,7 @@
 #define KARTOWNIK_PLATFORM_TEXT_STREAM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,9 @@ class TextStream {
   explicit TextStream(std::string text) : text_(std::move(text)) {}
 
   /// Opens and reads the file; false (and an empty stream) when it cannot be
-  /// opened or read, or is not a regular file.
-  bool Open(const std::string& path);
+  /// opened or read, or is not a regular file, or (with larger set) holds
+  /// more than most bytes.
+  bool Open(const std::string& path, std::uint64_t most = UINT64_MAX, bool* larger = nullptr);
 
   /// The next character as 0..255, or kEndOfStream at the end.
   int Get() {

@@ -42,6 +42,7 @@ class ParallelBuildTest : public RunFixture {
     }
     return entries;
   }
+  void EarlierPageIsReadAfterItIsWritten();
   std::map<std::string, std::string> Disk() {
     std::map<std::string, std::string> out;
     for (const auto& f : Files()) out[f] = ScopedTempDir::Read(dir.File(f));
@@ -184,34 +185,38 @@ TEST_F(ParallelBuildTest, ReplacedPagesLeaveNoDescriptorOpen) {
 // An earlier entry's page is a later entry's data file: the later page is
 // built from the page as the earlier entry wrote it, however the path is
 // spelled, as in the sequential run.
-TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
+void ParallelBuildTest::EarlierPageIsReadAfterItIsWritten() {
   WriteCrLf("t.twz", "opis\n<h1><<<1>>></h1>\n");
-  std::filesystem::create_directories(dir.File("a"));
   struct Case {
     const char* name;
-    std::string data;  // the later entry: the page p.html, spelled so
+    const char* data;  // the later entry: the page p.html, spelled so from its folder
   };
-  std::vector<Case> cases = {
-      {"same_path", dir.File("p.html")},
-      {"dot_slash", dir.path() + "/./p.html"},
-      {"dot_dot", dir.path() + "/a/../p.html"},
-  };
+  std::vector<Case> cases = {{"same_path", "/p.html"}, {"dot_slash", "/./p.html"}, {"dot_dot", "/a/../p.html"}};
 #ifdef _WIN32
   // No symbolic links without special rights; names ignore case instead.
-  cases.push_back({"other_case", dir.path() + "/P.HTML"});
-  cases.push_back({"backslashes", dir.path() + "/a\\..\\p.html"});
+  cases.push_back({"other_case", "/P.HTML"});
+  cases.push_back({"backslashes", "/a\\..\\p.html"});
 #else
-  cases.push_back({"symbolic_link", dir.File("a-link.html")});
-  std::filesystem::create_symlink("p.html", dir.File("a-link.html"));
+  cases.push_back({"symbolic_link", "/a-link.html"});
 #endif
+  int folders = 0;
   for (const auto& c : cases) {
     for (const bool list_of_lists : {false, true}) {
+      // A folder of its own, first written into by the run with threads:
+      // a folder is read once in a process's life.
+      const std::string sub = "c" + std::to_string(folders++);
+      const std::string root = dir.File(sub);
+      std::filesystem::create_directories(dir.File(sub + "/a"));
+#ifndef _WIN32
+      std::filesystem::create_symlink("p.html", dir.File(sub + "/a-link.html"));
+#endif
+      const std::string data = root + c.data;
       std::map<std::string, std::string> disks[2];
       std::vector<std::string> logs[2];
-      for (const int jobs : {1, 8}) {
-        dir.Write("p.xyz", "<<<1>>>fresh<<<");
-        dir.Write("p.html", "<<<1>>>stale");
-        for (const char* old : {"p.hhtml", "a-link.hhtml"}) std::filesystem::remove(dir.File(old));
+      for (const int jobs : {8, 1}) {
+        dir.Write(sub + "/p.xyz", "<<<1>>>fresh<<<");
+        dir.Write(sub + "/p.html", "<<<1>>>stale");
+        for (const char* old : {"/p.hhtml", "/a-link.hhtml"}) std::filesystem::remove(root + old);
         RecordingWindow w;
         WindowState run(w);
         run.m_strMacroFile = core.m_strMacroFile;
@@ -220,21 +225,21 @@ TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
         // Filler entries after them keep the threads busy ahead.
         std::vector<std::string> entries;
         for (int i = 0; i < 20; ++i) {
-          entries.push_back(WriteCrLf("z/f" + std::to_string(i) + ".tda", "<<<1>>>f"));
+          entries.push_back(WriteCrLf(sub + "/z/f" + std::to_string(i) + ".tda", "<<<1>>>f"));
         }
         if (list_of_lists) {
-          std::string text = "-" + dir.File("t.twz") + "\nt\n" + dir.File("p.xyz") + "\n" + c.data + "\n";
+          std::string text = "-" + dir.File("t.twz") + "\nt\n" + root + "/p.xyz\n" + data + "\n";
           for (const std::string& e : entries) text += e + "\n";
           run.m_bListOfLists = 1;
-          w.Add({WriteCrLf("member.tls", text)});
+          w.Add({WriteCrLf(sub + "/member.tls", text)});
         } else {
           run.m_strTemplatePath = dir.File("t.twz");
-          entries.push_back(dir.File("p.xyz"));
-          entries.push_back(c.data);
+          entries.push_back(root + "/p.xyz");
+          entries.push_back(data);
           w.Add(entries);
         }
         run.OnConvert();
-        const std::string page = c.data.substr(0, c.data.size() - 3) + "html";
+        const std::string page = data.substr(0, data.size() - 3) + "html";
         disks[jobs == 1 ? 0 : 1] = Disk();
         logs[jobs == 1 ? 0 : 1] = w.log;
         EXPECT_EQ(ScopedTempDir::Read(page), "<h1></h1>\r\n") << c.name << " jobs " << jobs;
@@ -243,6 +248,10 @@ TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
       EXPECT_EQ(logs[0], logs[1]) << c.name << (list_of_lists ? " in a member list" : "");
     }
   }
+}
+
+TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
+  EarlierPageIsReadAfterItIsWritten();
 }
 
 // On a memory file system, where the threads that prepare pages also swap
@@ -263,6 +272,10 @@ class MemoryFsBuildTest : public ParallelBuildTest {
     ParallelBuildTest::SetUp();
   }
 };
+
+TEST_F(MemoryFsBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
+  EarlierPageIsReadAfterItIsWritten();
+}
 
 // Existing pages are put in place by the threads that prepare them, ahead of
 // the pages in front of them. A stop before them puts the old pages back: the

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/magic.h>
@@ -190,6 +191,53 @@ TEST(FileIdTest, IdentifierFromTheFolderAgreesWithTheWholePath) {
     if (found && !std::filesystem::is_directory(path)) EXPECT_EQ(got_size, want_size) << path;
   }
 }
+
+#ifndef _WIN32
+// The reading of a folder that removes the temporary files an ended process
+// left there gives each regular file the identity that looking it up gives
+// (a second name of one file too) and lists nothing else: not a link, a
+// folder, a name that begins with a dot or one that is not there. Where
+// listed numbers may not be the files' own, it lists nothing.
+TEST(FileIdTest, FolderListingAgreesWithLookingUp) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  std::vector<std::string> bases = {std::filesystem::temp_directory_path().string()};
+  if (std::filesystem::is_directory("/dev/shm")) bases.push_back("/dev/shm");
+  for (const std::string& base : bases) {
+    SCOPED_TRACE(base);
+    ScopedTempDir dir(base);
+    dir.Write("one.tda", "data");
+    dir.Write("one.html", "page");
+    dir.Write(".hidden.tda", "data");
+    std::filesystem::create_hard_link(dir.File("one.html"), dir.File("other.html"));
+    std::filesystem::create_symlink("one.tda", dir.File("link.tda"));
+    std::filesystem::create_directory(dir.File("sub.html"));
+    const std::string stale_name = TempFileName("one.html", static_cast<unsigned long>(ended), 1);
+    const std::string stale = dir.Write(stale_name, "old");
+    FolderEntries listing;
+    RemoveStaleTemps(dir.path() + "/", &listing);
+    EXPECT_FALSE(ScopedTempDir::Exists(stale));
+    if (listing.Empty()) {
+      std::printf("note: %s lists no file numbers\n", base.c_str());
+      continue;
+    }
+    for (const char* name : {"one.tda", "one.html", "other.html"}) {
+      FileId want, got;
+      ASSERT_TRUE(IdentifyFile(dir.File(name), want)) << name;
+      EXPECT_TRUE(listing.Find(name, got)) << name;
+      EXPECT_EQ(got, want) << name;
+    }
+    for (const std::string& name : {std::string("link.tda"), std::string("sub.html"),
+                                    std::string(".hidden.tda"), std::string("missing.html"),
+                                    stale_name}) {
+      FileId got;
+      EXPECT_FALSE(listing.Find(name, got)) << name;
+    }
+  }
+}
+#endif
 
 TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
   const struct {

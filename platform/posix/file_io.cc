@@ -43,8 +43,9 @@ bool NamesNoFile(const std::string& path) { return path.find('\0') != std::strin
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t most, bool* larger) {
   bytes.clear();
+  if (larger != nullptr) *larger = false;
   if (NamesNoFile(path)) return false;
   // Without blocking: a named pipe must not wait for a writer; it is refused
   // below with everything else that is not a regular file.
@@ -53,6 +54,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > most) {
+    ::close(fd);
+    if (larger != nullptr) *larger = true;
     return false;
   }
   // One byte more than the file holds, so that its end shows as a short read
@@ -260,28 +266,65 @@ unsigned long ProcessId() {
   return pid;
 }
 
-void RemoveStaleTemps(const std::string& dir) {
+namespace {
+
+// Whether the file system of the folder dir_fd gives a listed name the number
+// that looking the name up gives (on some, overlays and FUSE among them, the
+// two may differ).
+bool ListedNumbersAreFiles(int dir_fd) {
+#ifdef __linux__
+  struct statfs fs;
+  if (::fstatfs(dir_fd, &fs) != 0) return false;
+  switch (fs.f_type) {
+    case TMPFS_MAGIC:
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)dir_fd;
+  return false;
+#endif
+}
+
+// The temporary file name of the folder dir_fd, removed when a process of
+// ours that no longer exists left it there.
+void RemoveIfStale(int dir_fd, const char* entry_name) {
+  unsigned long pid = 0;
+  const std::string name = entry_name;
+  if (!ParseTempFileName(name, pid) || pid == ProcessId()) return;
+  // Only a real process id: kill() takes 0 and negative ids for groups.
+  if (pid < 2 || pid > static_cast<unsigned long>(INT_MAX)) return;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;  // still there
+  struct stat st;
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+  ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+}  // namespace
+
+void RemoveStaleTemps(const std::string& dir, FolderEntries* listing) {
   DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (folder == nullptr) return;
+  if (folder == nullptr) {
+    if (listing != nullptr) listing->Finish(0);
+    return;
+  }
   const int dir_fd = ::dirfd(folder);
-  const unsigned long self = ProcessId();
+  struct stat st;
+  const bool list = listing != nullptr && ListedNumbersAreFiles(dir_fd) && ::fstat(dir_fd, &st) == 0;
   while (const dirent* entry = ::readdir(folder)) {
     // Ours begin with a dot: the pages and data files of a folder are
     // passed over without a copy of their names.
-    if (entry->d_name[0] != '.') continue;
-    unsigned long pid = 0;
-    const std::string name = entry->d_name;
-    if (!ParseTempFileName(name, pid) || pid == self) continue;
-    // Only a real process id: kill() takes 0 and negative ids for groups.
-    if (pid < 2 || pid > static_cast<unsigned long>(INT_MAX)) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still there
-    struct stat st;
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-      continue;
+    if (entry->d_name[0] != '.') {
+      if (list && entry->d_type == DT_REG) listing->Add(entry->d_name, entry->d_ino);
+    } else {
+      RemoveIfStale(dir_fd, entry->d_name);
     }
-    ::unlinkat(dir_fd, name.c_str(), 0);
   }
   ::closedir(folder);
+  if (listing != nullptr) listing->Finish(list ? static_cast<std::uint64_t>(st.st_dev) : 0);
 }
 
 namespace {

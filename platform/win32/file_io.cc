@@ -108,8 +108,9 @@ bool ProbeTarget(const std::string& target) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t most, bool* larger) {
   bytes.clear();
+  if (larger != nullptr) *larger = false;
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return false;
   // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so it fails here.
@@ -120,6 +121,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   LARGE_INTEGER size;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
     ::CloseHandle(file);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(size.QuadPart) > most) {
+    ::CloseHandle(file);
+    if (larger != nullptr) *larger = true;
     return false;
   }
   try {
@@ -183,7 +189,10 @@ bool SyncFolder(const std::string&) { return true; }
 bool FolderSyncedOnDevice(const std::string&) { return false; }
 
 // A dead process's temporary files are not looked for here yet.
-void RemoveStaleTemps(const std::string&) {}
+// Windows names no file numbers in a listing: every name is looked up.
+void RemoveStaleTemps(const std::string&, FolderEntries* listing) {
+  if (listing != nullptr) listing->Finish(0);
+}
 
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 
