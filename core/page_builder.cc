@@ -218,6 +218,53 @@ constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
 
+// The existing pages of a run by identity, each with its jobs in the run's
+// order: pages[k] is job k's page, SIZE_MAX in second for one that is
+// missing. A hash table of the first job of each page, open addressing.
+class PagesById {
+ public:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  explicit PagesById(const std::vector<std::pair<FileId, std::size_t>>& pages)
+      : pages_(pages), next_(pages.size(), kNone) {
+    std::size_t existing = 0;
+    for (const auto& page : pages) existing += page.second != SIZE_MAX;
+    std::size_t size = 16;
+    while (size < 2 * existing) size *= 2;
+    mask_ = size - 1;
+    first_.assign(size, kNone);
+    std::vector<std::size_t> last(size, kNone);
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      if (pages[k].second == SIZE_MAX) continue;
+      const std::size_t slot = SlotOf(pages[k].first);
+      if (first_[slot] == kNone) {
+        first_[slot] = k;
+      } else {
+        next_[last[slot]] = k;
+      }
+      last[slot] = k;
+    }
+  }
+
+  /// The first job whose page is the file id; kNone for none.
+  std::size_t First(const FileId& id) const { return first_[SlotOf(id)]; }
+  /// The job after job k whose page is the same file; kNone for none.
+  std::size_t Next(std::size_t k) const { return next_[k]; }
+
+ private:
+  std::size_t SlotOf(const FileId& id) const {
+    std::uint64_t h = (id.file ^ (id.device << 32 | id.device >> 32)) * 0x9E3779B97F4A7C15u;
+    std::size_t slot = static_cast<std::size_t>(h ^ (h >> 31)) & mask_;
+    while (first_[slot] != kNone && pages_[first_[slot]].first != id) slot = (slot + 1) & mask_;
+    return slot;
+  }
+
+  const std::vector<std::pair<FileId, std::size_t>>& pages_;
+  std::vector<std::size_t> next_;
+  std::vector<std::size_t> first_;  // by slot
+  std::size_t mask_ = 0;
+};
+
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
 // job k lives in slot k % window until the loop takes it. A job whose data
 // file is the page of an earlier job is left to the loop, which prepares it
@@ -449,36 +496,19 @@ class PagesAhead {
 
   void FindPageDependencies() {
     const std::size_t n = jobs_.size();
-    // Existing pages, by identity; a job whose page is missing is dropped.
-    std::vector<std::pair<FileId, std::size_t>> pages = std::move(scanned_pages_);
-    std::vector<FileId> data = std::move(scanned_data_);
-    pages.erase(std::remove_if(pages.begin(), pages.end(),
-                               [](const auto& page) { return page.second == SIZE_MAX; }),
-                pages.end());
-    auto by_id = [](const std::pair<FileId, std::size_t>& a, const std::pair<FileId, std::size_t>& b) {
-      return a.first.device != b.first.device ? a.first.device < b.first.device
-                                              : a.first.file != b.first.file ? a.first.file < b.first.file
-                                                                             : a.second < b.second;
-    };
-    std::sort(pages.begin(), pages.end(), by_id);
-    // The last job before k whose page is the file id.
-    auto last_page_before = [&](const FileId& id, std::size_t k) -> std::size_t {
-      auto it = std::lower_bound(pages.begin(), pages.end(), std::make_pair(id, k), by_id);
-      if (it == pages.begin()) return 0;
-      --it;
-      return it->first == id ? it->second + 1 : 0;
-    };
+    const std::vector<std::pair<FileId, std::size_t>> pages = std::move(scanned_pages_);
+    const std::vector<FileId> data = std::move(scanned_data_);
+    const PagesById by_id(pages);
     for (std::size_t k = 0; k < n; ++k) {
-      if (data[k] != FileId{}) {
-        depends_on_[k] = last_page_before(data[k], k);
-      }
+      if (data[k] == FileId{}) continue;  // missing
+      // The last job before k whose page is that file.
+      for (std::size_t j = by_id.First(data[k]); j < k; j = by_id.Next(j)) depends_on_[k] = j + 1;
     }
     if (options_.changed_only) {
       // The last earlier job with the same page stands just before it.
-      for (std::size_t i = 1; i < pages.size(); ++i) {
-        if (pages[i - 1].first != pages[i].first) continue;
-        std::size_t& depends = depends_on_[pages[i].second];
-        depends = std::max(depends, pages[i - 1].second + 1);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t next = by_id.Next(k);
+        if (next != PagesById::kNone) depends_on_[next] = std::max(depends_on_[next], k + 1);
       }
     }
     FindCommitsAhead(pages, data, by_id);
@@ -508,19 +538,16 @@ class PagesAhead {
   // file that no other job writes or reads: a job that depends on nothing,
   // whose page is no other job's page and no job's data file. (A swap makes
   // no name and removes none, so a data file missing now stays missing.)
-  template <typename ById>
   void FindCommitsAhead(const std::vector<std::pair<FileId, std::size_t>>& pages,
-                        const std::vector<FileId>& data, const ById& by_id) {
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      const bool shared = (i > 0 && pages[i - 1].first == pages[i].first) ||
-                          (i + 1 < pages.size() && pages[i + 1].first == pages[i].first);
-      const std::size_t k = pages[i].second;
+                        const std::vector<FileId>& data, const PagesById& by_id) {
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      if (pages[k].second == SIZE_MAX) continue;  // missing
+      const bool shared = by_id.First(pages[k].first) != k || by_id.Next(k) != PagesById::kNone;
       if (!shared && depends_on_[k] == 0) commit_ahead_[k] = 1;
     }
     for (const FileId& id : data) {
       if (id == FileId{}) continue;  // missing
-      auto it = std::lower_bound(pages.begin(), pages.end(), std::make_pair(id, std::size_t{0}), by_id);
-      for (; it != pages.end() && it->first == id; ++it) commit_ahead_[it->second] = 0;
+      for (std::size_t j = by_id.First(id); j != PagesById::kNone; j = by_id.Next(j)) commit_ahead_[j] = 0;
     }
   }
 

@@ -2,6 +2,7 @@
 // write exactly the pages whose inputs changed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #ifndef _WIN32
@@ -43,6 +44,7 @@ class ParallelBuildTest : public RunFixture {
     return entries;
   }
   void EarlierPageIsReadAfterItIsWritten();
+  void EntriesSharingAPageWriteItInTurn();
   std::map<std::string, std::string> Disk() {
     std::map<std::string, std::string> out;
     for (const auto& f : Files()) out[f] = ScopedTempDir::Read(dir.File(f));
@@ -55,7 +57,7 @@ class ParallelBuildTest : public RunFixture {
   };
   // Runs with the pages removed first, or (keep_pages) over the pages there.
   Result Run(int jobs, bool list_of_lists, const std::vector<std::string>& entries,
-             bool keep_pages = false, bool dry_run = false) {
+             bool keep_pages = false, bool dry_run = false, bool changed_only = false) {
     for (const auto& f : Files()) {
       if (!keep_pages && f.size() > 5 && f.substr(f.size() - 5) == ".html") {
         std::filesystem::remove(dir.File(f));
@@ -68,6 +70,7 @@ class ParallelBuildTest : public RunFixture {
     run.m_bListOfLists = list_of_lists ? 1 : 0;
     run.m_build.jobs = jobs;
     run.m_build.dry_run = dry_run;
+    run.m_build.changed_only = changed_only;
     w.checks[IDC_OPT_NBSP] = true;
     w.Add(entries);
     run.OnConvert();
@@ -254,6 +257,39 @@ TEST_F(ParallelBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
   EarlierPageIsReadAfterItIsWritten();
 }
 
+// Entries whose data files differ but whose page is one file (p100.tda and
+// p100.xyz both write p100.html) write it in turn, the later one last: in a
+// full run over the old pages and in a changed-only run where some data
+// files are newer than their pages.
+void ParallelBuildTest::EntriesSharingAPageWriteItInTurn() {
+  std::vector<std::string> entries;
+  auto base = [](int i) { return "s/p" + std::to_string(100 + i); };
+  for (int i = 0; i < 30; ++i) {
+    entries.push_back(WriteCrLf(base(i) + ".tda", "<<<1>>>tda " + std::to_string(i)));
+    if (i % 3 == 0) entries.push_back(WriteCrLf(base(i) + ".xyz", "<<<1>>>xyz " + std::to_string(i)));
+  }
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const bool changed_only : {false, true}) {
+    Result results[2];
+    for (const int jobs : {1, 8}) {
+      for (int i = 0; i < 30; ++i) {
+        const std::string page = dir.Write(base(i) + ".html", "old");
+        std::filesystem::last_write_time(page, now - std::chrono::hours(1));
+        for (const char* ext : {".tda", ".xyz"}) {
+          if (!ScopedTempDir::Exists(dir.File(base(i) + ext))) continue;
+          std::filesystem::last_write_time(dir.File(base(i) + ext),
+                                           i % 2 == 0 ? now : now - std::chrono::hours(2));
+        }
+      }
+      results[jobs == 1 ? 0 : 1] = Run(jobs, false, entries, /*keep_pages=*/true, false, changed_only);
+    }
+    EXPECT_EQ(results[0].log, results[1].log) << (changed_only ? "changed only" : "full");
+    EXPECT_EQ(results[0].disk, results[1].disk) << (changed_only ? "changed only" : "full");
+  }
+}
+
+TEST_F(ParallelBuildTest, EntriesSharingAPageWriteItInTurn) { EntriesSharingAPageWriteItInTurn(); }
+
 // On a memory file system, where the threads that prepare pages also swap
 // them in ahead of the loop that commits them in order.
 std::string MemoryFsFolder() {
@@ -276,6 +312,8 @@ class MemoryFsBuildTest : public ParallelBuildTest {
 TEST_F(MemoryFsBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
   EarlierPageIsReadAfterItIsWritten();
 }
+
+TEST_F(MemoryFsBuildTest, EntriesSharingAPageWriteItInTurn) { EntriesSharingAPageWriteItInTurn(); }
 
 // Existing pages are put in place by the threads that prepare them, ahead of
 // the pages in front of them. A stop before them puts the old pages back: the
