@@ -645,12 +645,12 @@ void RemoveAllTemps() {
   for (const std::string& path : g_temps) RemoveFile(path);
 }
 
-void RemoveStaleTempsOnce(const std::string& dir) {
+void RemoveStaleTempsOnce(const std::string& dir, FolderEntries* listing) {
   {
     std::lock_guard<std::mutex> lock(g_folders_mutex);
     if (!g_swept_folders.insert(dir).second) return;
   }
-  RemoveStaleTemps(dir);
+  RemoveStaleTemps(dir, listing);
 }
 
 FolderTraits FolderTraitsOnce(const std::string& dir) {
@@ -667,14 +667,9 @@ FolderTraits FolderTraitsOnce(const std::string& dir) {
 
 void PrepareFolderFor(const std::string& path, FolderEntries* listing) {
   const std::string dir = FolderOf(path);
-  bool sweep;
-  {
-    std::lock_guard<std::mutex> lock(g_folders_mutex);
-    sweep = g_swept_folders.insert(dir).second;
-  }
   // The folder is read once in the process's life: a folder swept before
   // gives no listing, and its files are looked up one by one.
-  if (sweep) RemoveStaleTemps(dir, listing);
+  RemoveStaleTempsOnce(dir, listing);
   FolderTraitsOnce(dir);
 }
 

@@ -103,9 +103,10 @@ void UnregisterTemp(const std::string& path);
 /// Removes every temporary file still noted and refuses new ones; for the
 /// interrupt handler.
 void RemoveAllTemps();
-/// Removes the stale temporary files of the folder dir (RemoveStaleTemps),
-/// once in this process's life.
-void RemoveStaleTempsOnce(const std::string& dir);
+/// Removes the stale temporary files of the folder dir (RemoveStaleTemps,
+/// listing too), once in this process's life; a folder swept before is not
+/// read again and leaves listing as it was.
+void RemoveStaleTempsOnce(const std::string& dir, FolderEntries* listing = nullptr);
 /// ExamineFolder(dir), asked once for each folder in this process's life.
 FolderTraits FolderTraitsOnce(const std::string& dir);
 /// A spare of the folder dir (a name for OpenSpare), taken from those that
