@@ -71,7 +71,7 @@ class ListWindow : public WindowOps {
   int EntryCount() override { return entries.Count(); }
   std::string EntryText(int index) override { return entries.Text(index); }
   void RemoveEntry(int index) override { entries.Remove(index); }
-  void AddEntry(const std::string& text) override { entries.Add(text); }
+  void AddEntry(std::string text) override { entries.Add(std::move(text)); }
   bool EntrySelected(int index) override { return entries.Selected(index); }
   void SetEntrySelected(int index, bool selected) override { entries.SetSelected(index, selected); }
   bool CheckState(int control) override { return checks[control]; }

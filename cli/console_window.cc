@@ -25,6 +25,14 @@ std::string ConsoleWindow::EntryText(int index) {
   return entries_.Valid(index) ? entries_.Text(index) : std::string();
 }
 
+void ConsoleWindow::EntryTextInto(int index, std::string& text) {
+  if (entries_.Valid(index)) {
+    text.assign(entries_.Text(index));
+  } else {
+    text.clear();
+  }
+}
+
 bool ConsoleWindow::EntrySelected(int index) {
   return entries_.Valid(index) && entries_.Selected(index);
 }

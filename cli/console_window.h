@@ -24,11 +24,12 @@ class ConsoleWindow : public WindowOps {
 
   int EntryCount() override { return entries_.Count(); }
   std::string EntryText(int index) override;
+  void EntryTextInto(int index, std::string& text) override;
   void RemoveEntry(int index) override { entries_.Remove(index); }
   void RemoveEntries(const std::vector<int>& ascending) override {
     entries_.RemoveIndices(ascending);
   }
-  void AddEntry(const std::string& text) override { entries_.Add(text); }
+  void AddEntry(std::string text) override { entries_.Add(std::move(text)); }
   bool EntrySelected(int index) override;
   void SetEntrySelected(int index, bool selected) override;
   bool CheckState(int control) override { return checks_[control]; }

@@ -77,7 +77,11 @@ void WindowState::ConvertList() {
   // Job k is entry n-1-k: the last entry first.
   PageJobs jobs;
   jobs.Reserve(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) jobs.Add(window_.EntryText(n - 1 - k));
+  std::string entry;
+  for (int k = 0; k < n; ++k) {
+    window_.EntryTextInto(n - 1 - k, entry);
+    jobs.Add(entry);
+  }
   RunPages(
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
       [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },

@@ -22,6 +22,9 @@ class WindowOps {
   virtual int EntryCount() = 0;
   /// The whole text of the entry at index (0 is the first).
   virtual std::string EntryText(int index) = 0;
+  /// The same, into text (whose room is kept where it suffices): for loops
+  /// over a long list.
+  virtual void EntryTextInto(int index, std::string& text) { text = EntryText(index); }
   /// Removes the entry at index; later entries move up by one.
   virtual void RemoveEntry(int index) = 0;
   /// Removes the entries at the given indices (ascending, no repeats) as if
@@ -30,7 +33,7 @@ class WindowOps {
     for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) RemoveEntry(*it);
   }
   /// Adds a text at its sorted place (after entries equal to it but for case).
-  virtual void AddEntry(const std::string& text) = 0;
+  virtual void AddEntry(std::string text) = 0;
   /// Whether the entry at index is selected.
   virtual bool EntrySelected(int index) = 0;
   /// Selects or deselects the entry at index.

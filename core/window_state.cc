@@ -195,13 +195,15 @@ void WindowState::RemoveDuplicateEntries() {
   const int n = window_.EntryCount();
   if (n == 0) return;
   std::vector<int> repeated;
-  std::string previous = window_.EntryText(0);
+  std::string previous;
+  std::string text;
+  window_.EntryTextInto(0, previous);
   for (int j = 1; j < n; ++j) {
-    std::string text = window_.EntryText(j);
+    window_.EntryTextInto(j, text);
     if (text == previous) {
       repeated.push_back(j);
     } else {
-      previous = std::move(text);
+      previous.swap(text);
     }
   }
   if (!repeated.empty()) window_.RemoveEntries(repeated);

@@ -71,15 +71,16 @@ char DriveLetterOf(std::string_view path) {
 // component and no trailing separator, so that it is normal as it stands
 // (with the system's separators).
 static bool IsNormal(std::string_view path, std::size_t from) {
-  std::size_t start = from;  // the first character of the current component
-  for (std::size_t i = from; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
-    if (i < path.size() && path[i] != kSeparator) return false;
-    const std::string_view part = path.substr(start, i - start);
-    if (part.empty() ? (i < path.size() || start > from) : (part == "." || part == "..")) return false;
-    start = i + 1;
+  std::string_view rest = path.substr(from);
+  if (rest.empty()) return true;
+  if (kSeparator != '/' && rest.find('/') != std::string_view::npos) return false;
+  for (;;) {
+    const std::size_t cut = rest.find(kSeparator);
+    const std::string_view part = rest.substr(0, cut);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (cut == std::string_view::npos) return true;
+    rest.remove_prefix(cut + 1);  // a separator at the end leaves an empty part
   }
-  return true;
 }
 
 std::string NormalPath(std::string_view path) {

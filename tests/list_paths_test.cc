@@ -28,6 +28,10 @@ TEST(ListPathsTest, Resolve) {
       {"parent", "..\\dane/../dane/./a.tda", "/site/dane/a.tda", 0},
       {"above_the_root", "../../../../a.tda", "/a.tda", 0},
       {"full", "/inne//a.tda", "/inne/a.tda", 0},
+      {"names_beginning_with_dots", ".ukryte/..a/...", "/site/lists/.ukryte/..a/...", 0},
+      {"trailing_separator", "dane/", "/site/lists/dane", 0},
+      {"trailing_dot", "dane/.", "/site/lists/dane", 0},
+      {"doubled_separator", "dane//a.tda", "/site/lists/dane/a.tda", 0},
       {"mapped_drive", "C:\\strony\\index.tda", "/home/jan/strony/strony/index.tda", 0},
       {"lower_case_drive", "c:/a.tda", "/home/jan/strony/a.tda", 0},
       {"drive_without_separator", "C:a.tda", "/home/jan/strony/a.tda", 0},
@@ -40,6 +44,9 @@ TEST(ListPathsTest, Resolve) {
     EXPECT_EQ(got.path, c.path) << c.name;
     EXPECT_EQ(got.unmapped_drive, c.unmapped) << c.name;
   }
+  // A folder that is not normal as it stands is made so.
+  EXPECT_EQ(ResolveListPath("a.tda", "/site//lists/./", drives).path, "/site/lists/a.tda");
+  EXPECT_EQ(ResolveListPath("a.tda", "/site/lists/..", drives).path, "/site/a.tda");
   EXPECT_EQ(FolderOf("/site/lists/a.tls"), "/site/lists");
   EXPECT_EQ(FolderOf("/a.tls"), "/");
 }

@@ -452,6 +452,7 @@ void CKartownikDlg::KeepPainted(bool force) {
 int CKartownikDlg::EntryCount() { return m_entries->Count(); }
 
 std::string CKartownikDlg::EntryText(int index) { return m_entries->Text(index); }
+void CKartownikDlg::EntryTextInto(int index, std::string& text) { text.assign(m_entries->Text(index)); }
 
 void CKartownikDlg::RemoveEntry(int index) {
   m_entries->Remove(index);
@@ -462,7 +463,7 @@ void CKartownikDlg::RemoveEntries(const std::vector<int>& ascending) {
   m_entries->RemoveIndices(ascending);
 }
 
-void CKartownikDlg::AddEntry(const std::string& text) { m_entries->Add(text); }
+void CKartownikDlg::AddEntry(std::string text) { m_entries->Add(std::move(text)); }
 
 bool CKartownikDlg::EntrySelected(int index) { return m_entries->Selected(index); }
 

@@ -94,9 +94,10 @@ class CKartownikDlg : public QDialog, public WindowOps {
   // Window operations.
   int EntryCount() override;
   std::string EntryText(int index) override;
+  void EntryTextInto(int index, std::string& text) override;
   void RemoveEntry(int index) override;
   void RemoveEntries(const std::vector<int>& ascending) override;
-  void AddEntry(const std::string& text) override;
+  void AddEntry(std::string text) override;
   bool EntrySelected(int index) override;
   void SetEntrySelected(int index, bool selected) override;
   bool CheckState(int control) override;

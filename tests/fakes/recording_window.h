@@ -65,9 +65,9 @@ class RecordingWindow : public WindowOps {
     }
     entries.RemoveIndices(ascending);
   }
-  void AddEntry(const std::string& text) override {
+  void AddEntry(std::string text) override {
     log.push_back("add " + text);
-    entries.Add(text);
+    entries.Add(std::move(text));
   }
   bool EntrySelected(int index) override { return entries.Selected(index); }
   void SetEntrySelected(int index, bool selected) override { entries.SetSelected(index, selected); }
