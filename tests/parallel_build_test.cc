@@ -334,7 +334,9 @@ TEST_F(MemoryFsBuildTest, PagesPutInPlaceAheadGoBackWhenTheRunStops) {
   // The run goes from the last entry to the first: 150 to 0 come after the stop.
   for (int i = 0; i < 151; ++i) EXPECT_EQ(results[1].disk[page(i)], "old " + std::to_string(i));
   for (int i = 152; i < 200; ++i) {
-    if (i % 7 != 3) EXPECT_NE(results[1].disk[page(i)].find("Strona"), std::string::npos) << i;
+    if (i % 7 != 3) {
+      EXPECT_NE(results[1].disk[page(i)].find("Strona"), std::string::npos) << i;
+    }
   }
 }
 
