@@ -21,6 +21,7 @@ struct BuildArgs {
   bool quiet = false;
   int jobs = 0;  // 0: one per processor
   bool changed_only = false;
+  bool all = false;
   bool dry_run = false;
   bool no_sync = false;
 };
@@ -36,7 +37,9 @@ int RunBuild(const BuildArgs& args) {
   WindowState state(window);
   state.ReadSettings();
   state.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
-  state.m_build.changed_only = args.changed_only;
+  // The settings' date check, unless the command line names one.
+  if (args.all) state.m_runDateMode = DateMode::kEvery;
+  if (args.changed_only) state.m_runDateMode = DateMode::kNewer;
   state.m_build.dry_run = args.dry_run;
   state.m_build.sync = !args.no_sync;
   if (args.dry_run) {
@@ -98,9 +101,14 @@ Command AddBuildCommand(CLI::App& parent) {
                   "wynik, komunikaty i ich kolejność są takie jak przy --jobs 1")
       ->check(PositiveInteger())
       ->type_name("N");
-  app->add_flag("--changed-only", args->changed_only,
-                "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
-                "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała");
+  CLI::Option* changed = app->add_flag(
+      "--changed-only", args->changed_only,
+      "Zapisuje tylko strony brakujące lub starsze od pliku danych, wzorca,\n"
+      "pliku makro (gdy zaznaczono opcję) albo listy, która je wskazała\n"
+      "(jak DATA=NOWSZA, bez względu na ustawienie)");
+  app->add_flag("-a,--all", args->all,
+                "Zapisuje wszystkie strony bez względu na ustawienie DATA (jak DATA=KAZDA)")
+      ->excludes(changed);
   app->add_flag("--no-sync", args->no_sync,
                 "Nie czeka, aż strony trafią na dysk: szybciej, ale po zaniku zasilania\n"
                 "strona może być pusta, niepełna lub mieć tekst innej strony (do budowania\n"

@@ -10,16 +10,46 @@ namespace kartownik {
 SharedInputs WindowState::InputsFor(const std::string& template_path,
                                       const std::string& list_path) const {
   SharedInputs inputs;
-  if (!m_build.changed_only) return inputs;
+  if (RunDateMode() == DateMode::kEvery && m_nDateMode != 1) return inputs;
   FileModTime(template_path, inputs.template_time);
   if (AnyOptionTicked()) FileModTime(m_strMacroFile, inputs.macro_time);
   if (!list_path.empty()) FileModTime(list_path, inputs.list_time);
   return inputs;
 }
 
+void WindowState::LoadTimesFor(const PageJobs& jobs, BuildOptions& options) {
+  if (m_nDateMode != 1) return;
+  if (times_ == nullptr) times_ = std::make_unique<RunTimes>(m_strTimesFolder);
+  PageJob job;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    jobs.Get(k, job);
+    times_->LoadFor(job.output_name);
+  }
+  options.times = times_.get();
+}
+
+void WindowState::SaveTimes() {
+  if (times_ == nullptr) return;
+  std::string failed;
+  const bool saved = times_->Save(&failed);
+  times_.reset();
+  if (saved) return;
+  ++report_.warnings;
+  window_.ShowMessage(texts::kCannotWriteTimes + failed + texts::kEndTimesLost, texts::kCaptionWarning);
+}
+
+void WindowState::TellUpToDate() {
+  if (m_bTellUpToDate && report_.AllUpToDate()) {
+    window_.ShowMessage(texts::kAllUpToDate, texts::kCaptionSuccess);
+  }
+}
+
 bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
   if (outcome.status == PageStatus::kWritten && !outcome.file.Commit()) {
     outcome.status = PageStatus::kCannotWrite;
+  }
+  if (outcome.status == PageStatus::kWritten && times_ != nullptr) {
+    times_->Written(job.output_name, outcome.inputs);
   }
   if (m_build.on_page) m_build.on_page(job.data_path, job.output_name, outcome.status, outcome.reason);
   switch (outcome.status) {
@@ -66,7 +96,7 @@ void WindowState::ConvertList() {
     return;
   }
   TemplateProgram program, byte_program;
-  const BuildOptions options =
+  BuildOptions options =
       PrepareTemplate(m_strTemplatePath, template_stream.TakeText(), program, byte_program);
 
   const std::string saved_title = window_.Title();
@@ -82,6 +112,7 @@ void WindowState::ConvertList() {
     window_.EntryTextInto(n - 1 - k, entry);
     jobs.Add(entry);
   }
+  LoadTimesFor(jobs, options);
   RunPages(
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
       [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
@@ -105,11 +136,13 @@ void WindowState::ConvertList() {
         return true;
       });
   if (!SyncRunFolders()) window_.SetTitle(saved_title);
+  SaveTimes();
   if (report_.stopped) return;
 
   window_.SetProgressPos(IDC_LIST_PROGRESS, 1);
   window_.SetProgressPos(IDC_FILE_PROGRESS, n);
   window_.SetTitle(saved_title);
+  TellUpToDate();
 }
 
 }  // namespace kartownik

@@ -54,7 +54,7 @@ void WindowState::ConvertListOfLists() {
       return;
     }
     TemplateProgram program, byte_program;
-    const BuildOptions options =
+    BuildOptions options =
         PrepareTemplate(template_path, template_stream.TakeText(), program, byte_program);
 
     const int m = static_cast<int>(member.data_lines.size());
@@ -68,6 +68,7 @@ void WindowState::ConvertListOfLists() {
 
     window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
     window_.SetProgressRange(IDC_FILE_PROGRESS, m);
+    LoadTimesFor(jobs, options);
     RunPages(
         jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(template_path, list_path),
         [&](std::size_t k) {
@@ -91,6 +92,7 @@ void WindowState::ConvertListOfLists() {
           return true;
         });
     if (!SyncRunFolders()) window_.SetTitle(saved_title);
+    SaveTimes();
     if (report_.stopped) return;
     window_.SetProgressPos(IDC_FILE_PROGRESS, m);
     window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
@@ -106,7 +108,10 @@ void WindowState::ConvertListOfLists() {
   // With no list handled there is no last list: the inner bar stays as it is.
   if (last_m >= 0) window_.SetProgressPos(IDC_FILE_PROGRESS, last_m);
   window_.SetTitle(saved_title);
-  window_.ShowMessage(texts::kListOfListsDone, texts::kCaptionSuccess);
+  window_.ShowMessage(m_bTellUpToDate && report_.AllUpToDate()
+                          ? std::string(texts::kListOfListsDone) + "\n" + texts::kAllUpToDate
+                          : std::string(texts::kListOfListsDone),
+                      texts::kCaptionSuccess);
 }
 
 }  // namespace kartownik

@@ -18,19 +18,13 @@
 #include "platform/file_io.h"
 
 namespace kartownik {
+namespace {
 
-const char* PageReasonText(PageReason reason) {
-  switch (reason) {
-    case PageReason::kAlways: return "zawsze";
-    case PageReason::kNew: return "nowa strona";
-    case PageReason::kDataChanged: return "zmieniony plik danych";
-    case PageReason::kTemplateChanged: return "zmieniony wzorzec";
-    case PageReason::kMacrosChanged: return "zmieniony plik makro";
-    case PageReason::kListChanged: return "zmieniona lista";
-    case PageReason::kUpToDate: return "aktualna";
-  }
-  return "";
-}
+// Whether the run may leave pages as they are: a page's preparation then
+// depends on the pages committed before it.
+bool SkipsPages(const BuildOptions& options) { return options.date_mode != DateMode::kEvery; }
+
+}  // namespace
 
 void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
                    const PageEncoding& encoding, std::string_view data, DataIndex& index,
@@ -64,26 +58,29 @@ PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros
 }
 
 PageReason PageBuilder::Decide(const std::string& data_path, const std::string& output_name,
-                               bool& data_exists) {
+                               InputTimes& inputs, bool& data_exists) {
   data_exists = true;
   long long page_time = 0;
-  if (!FileModTime(output_name, page_time)) return PageReason::kNew;
-  if (!options_.changed_only) return PageReason::kAlways;
-  long long data_time = 0;
-  data_exists = FileModTime(data_path, data_time);
-  if (data_exists && data_time > page_time) return PageReason::kDataChanged;
-  if (inputs_.template_time > page_time) return PageReason::kTemplateChanged;
-  if (inputs_.macro_time > page_time) return PageReason::kMacrosChanged;
-  if (inputs_.list_time > page_time) return PageReason::kListChanged;
-  return PageReason::kUpToDate;
+  const bool page_exists = FileModTime(output_name, page_time);
+  if (options_.date_mode == DateMode::kEvery && options_.times == nullptr) {
+    return page_exists ? PageReason::kAlways : PageReason::kNew;
+  }
+  // The data file's time is taken before it is read: a change after that
+  // makes the recorded time differ, so the page is built again.
+  inputs = InputTimes{0, inputs_.template_time, inputs_.macro_time, inputs_.list_time};
+  data_exists = FileModTime(data_path, inputs.data);
+  const RecordedPage* recorded = options_.date_mode == DateMode::kDifferent && options_.times != nullptr
+                                     ? options_.times->Find(output_name)
+                                     : nullptr;
+  return DecidePage(options_.date_mode, page_exists, page_time, inputs, recorded);
 }
 
 bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& output_name,
                               std::uint64_t most_data, PageOutcome& out) {
   out.reason = PageReason::kAlways;
-  if (options_.changed_only || options_.dry_run) {
+  if (options_.date_mode != DateMode::kEvery || options_.dry_run || options_.times != nullptr) {
     bool data_exists = true;
-    out.reason = Decide(data_path, output_name, data_exists);
+    out.reason = Decide(data_path, output_name, out.inputs, data_exists);
     if (out.reason == PageReason::kUpToDate) {
       // A missing data file still gets its message, as in a full build.
       out.status = data_exists ? PageStatus::kUpToDate : PageStatus::kNoData;
@@ -406,7 +403,7 @@ class PagesAhead {
     // for the pages there that it replaces (as many as can be under way: the
     // threads enter a folder a window ahead of the commits). Readying it
     // reads the folder, and that listing identifies its files.
-    const bool ready_folders = !options_.changed_only;
+    const bool ready_folders = !SkipsPages(options_);
     std::string last_folder;
     const FolderEntries* listing = nullptr;  // of last_folder
     std::size_t pages_here = 0;
@@ -504,7 +501,7 @@ class PagesAhead {
       // The last job before k whose page is that file.
       for (std::size_t j = by_id.First(data[k]); j < k; j = by_id.Next(j)) depends_on_[k] = j + 1;
     }
-    if (options_.changed_only) {
+    if (SkipsPages(options_)) {
       // The last earlier job with the same page stands just before it.
       for (std::size_t k = 0; k < n; ++k) {
         const std::size_t next = by_id.Next(k);
@@ -512,7 +509,7 @@ class PagesAhead {
       }
     }
     FindCommitsAhead(pages, data, by_id);
-    if (!options_.changed_only) return;
+    if (!SkipsPages(options_)) return;
     // A page that does not exist yet has no identity; an earlier job that
     // creates it still decides whether this one is up to date.
     std::unordered_map<std::string, std::size_t> last_by_name;

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/date_check.h"
 #include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/page_encoding.h"
@@ -35,22 +36,18 @@ enum class PageStatus {
   kNoData,       ///< the data file cannot be opened; nothing was created
   kCannotOpen,   ///< the page cannot be opened for writing
   kCannotWrite,  ///< writing, closing or renaming the page failed
-  kUpToDate,     ///< changed-only: the page is newer than all its inputs
+  kUpToDate,     ///< the date check found the page up to date
   kWouldWrite,   ///< dry run: the page would be written
   kNoMemory,     ///< the page does not fit in the memory; nothing was created
 };
 
-/// Why a page is (or would be) written, for changed-only and dry runs.
-enum class PageReason { kAlways, kNew, kDataChanged, kTemplateChanged, kMacrosChanged,
-                        kListChanged, kUpToDate };
-
-/// A short Polish description of a reason.
-const char* PageReasonText(PageReason reason);
-
 /// How a run decides and writes; the defaults are those of the window.
 struct BuildOptions {
   int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
-  bool changed_only = false;  ///< write only pages older than an input
+  DateMode date_mode = DateMode::kEvery;  ///< which pages are written
+  /// The record of input times, read for ROZNA; when given, every page
+  /// handled has its inputs' times in its outcome, to be recorded.
+  const RunTimes* times = nullptr;
   bool dry_run = false;       ///< write nothing, report what would be written
   /// Put every page on the device before it replaces the old one, and the
   /// folders' entries at the end, so that a power cut leaves each page old
@@ -64,7 +61,7 @@ struct BuildOptions {
 };
 
 /// The inputs every page of one template shares, by modification time
-/// (nanoseconds; 0 when the input does not take part).
+/// (nanoseconds; 0 when the input does not take part or no date check looks).
 struct SharedInputs {
   long long template_time = 0;
   long long macro_time = 0;
@@ -76,6 +73,7 @@ struct PageOutcome {
   PageStatus status = PageStatus::kNoData;
   PageReason reason = PageReason::kAlways;
   bool utf8_source = false;  ///< the data file is UTF-8 and the encoding watches for it
+  InputTimes inputs;         ///< the inputs' times the date check saw (when it looked)
   AtomicFile file;
 };
 
@@ -105,9 +103,11 @@ class PageBuilder {
                    std::uint64_t most_data, PageOutcome& out);
 
  private:
-  /// Whether the page must be written; data_exists is false when the data
-  /// file was looked for and is missing.
-  PageReason Decide(const std::string& data_path, const std::string& output_name, bool& data_exists);
+  /// Whether the page must be written; inputs gets the times the check saw,
+  /// and data_exists is false when the data file was looked for and is
+  /// missing.
+  PageReason Decide(const std::string& data_path, const std::string& output_name,
+                    InputTimes& inputs, bool& data_exists);
 
   const TemplateProgram& program_;
   MacroProgram macros_;  ///< the run's commands, compiled

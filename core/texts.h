@@ -45,6 +45,11 @@ inline constexpr char kDriveNotMapped2[] =
     ": nie jest przypisany do żadnego katalogu. Przypisz go poleceniem:\n"
     "kartownik-cli settings set ";
 inline constexpr char kDriveNotMapped3[] = ":=/ścieżka/katalogu";
+inline constexpr char kCannotWriteTimes[] = "Nie mogę zapisać czasów zapisu stron w pliku ";
+inline constexpr char kEndTimesLost[] =
+    "\nStrony zapisane teraz zostaną przy następnej konwersji zbudowane ponownie";
+inline constexpr char kAllUpToDate[] =
+    "Wszystkie strony są aktualne\nŻadnej nie trzeba było budować ponownie";
 inline constexpr char kListOfListsDone[] = "Zakończono przetwarzanie listy list";
 inline constexpr char kListOfListsDescription[] = "Konwersja grupy list. Opis niedostępny";
 

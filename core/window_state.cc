@@ -11,7 +11,10 @@
 namespace kartownik {
 
 WindowState::WindowState(WindowOps& window)
-    : m_strMacroFile(MacroFilePath()), m_strSettingsFile(SettingsFilePath()), window_(window) {}
+    : m_strMacroFile(MacroFilePath()),
+      m_strSettingsFile(SettingsFilePath()),
+      m_strTimesFolder(EtcFile("czasy")),
+      window_(window) {}
 
 std::string MakeOutputName(const std::string& entry) {
   std::string name;
@@ -72,6 +75,8 @@ BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string t
                                           TemplateProgram& program, TemplateProgram& byte_program) {
   if (DamagedByWatch(text, encoding_)) WarnUtf8Source(path);
   BuildOptions options = m_build;
+  options.date_mode = RunDateMode();
+  options.times = nullptr;
   options.encoding = encoding_;
   if (encoding_.utf8 && byte_macros_ok_ && ClassifyText(text) != TextKind::kUtf8) {
     byte_program = TemplateProgram(text);

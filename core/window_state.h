@@ -6,10 +6,13 @@
 #define KARTOWNIK_CORE_WINDOW_STATE_H_
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/date_check.h"
 #include "core/macros.h"
 #include "core/page_builder.h"
 #include "core/window_ops.h"
@@ -20,13 +23,17 @@ namespace kartownik {
 /// What the last conversion run did, for summaries.
 struct RunReport {
   std::size_t pages_written = 0;  ///< written, or in a dry run to be written
-  std::size_t up_to_date = 0;     ///< changed-only: pages left as they were
+  std::size_t up_to_date = 0;     ///< pages the date check left as they were
   std::size_t skipped = 0;        ///< data files that could not be opened
   std::size_t warnings = 0;       ///< other warnings the run went on past (a missing macro file)
   /// A UTF-8 source met sections written for Windows-1250 without UTF8
   /// ticked (warned once per run; the pages are written as always).
   bool utf8_sources = false;
   bool stopped = false;           ///< ended by a "Przerywam działanie" message
+  /// The run found every page up to date and wrote none.
+  bool AllUpToDate() const {
+    return up_to_date > 0 && pages_written == 0 && skipped == 0 && !stopped;
+  }
 };
 
 class WindowState {
@@ -39,9 +46,9 @@ class WindowState {
   std::string m_szTemplateLine;    ///< its first line, at most 1023 bytes
   std::string m_strTemplatePath;
   int m_nMaxPageSize = 100000;     ///< bytes reserved for each page text
-  int m_nDateMode = 0;             ///< settings DATA: 0, 1 or 2, only stored
+  int m_nDateMode = 0;             ///< settings DATA: 0 KAZDA, 1 ROZNA, 2 NOWSZA
   int m_bDataFilesFirst = 0;       ///< settings PLIKI: 1 data files first
-  int m_bRememberDirs = 0;         ///< settings KATALOGI, only stored
+  int m_bRememberDirs = 0;         ///< settings KATALOGI: 1 remember the dialogs' folders
   int m_bClearAfter = 1;           ///< settings LISTA: remove converted entries
   int m_bListOfLists = 0;          ///< the entries are list files
   MacroList m_macros;              ///< the commands of the current conversion
@@ -50,7 +57,15 @@ class WindowState {
   std::string m_strSettingsFile;   ///< the settings file
   std::string m_strListFile;       ///< the list file loaded last (full), an input of its pages
   DriveMap m_drives;               ///< the settings file's drive map, for lists made on Windows
-  BuildOptions m_build;            ///< threads, changed-only and dry runs
+  std::string m_strTimesFolder;    ///< the record of input times (ROZNA), files/page_times.h
+  BuildOptions m_build;            ///< threads and dry runs; its date_mode is set by the runs
+  /// The date check of the runs when set (a command line's --all or
+  /// --changed-only), else that of m_nDateMode. The record of times is kept
+  /// whenever m_nDateMode is ROZNA, so that it stays true after such runs.
+  std::optional<DateMode> m_runDateMode;
+  /// The runs end, when every page was up to date, with a message saying so
+  /// (a window sets it; a command line prints its own summary).
+  bool m_bTellUpToDate = false;
 
   // Conversion runs.
   /// Convert: the list-of-lists run in list-of-lists mode, else the ordinary run.
@@ -138,6 +153,16 @@ class WindowState {
   void TickOptionLine(const std::string& word);
   /// Handles one page's outcome as a run does; false when the run stops.
   bool CountPage(const PageJob& job, PageOutcome& outcome);
+  /// The date check the runs apply.
+  DateMode RunDateMode() const { return m_runDateMode.value_or(DateModeOf(m_nDateMode)); }
+  /// Before a run's pages: when the settings keep the record of times, reads
+  /// it for the folders of jobs and points options at it.
+  void LoadTimesFor(const PageJobs& jobs, BuildOptions& options);
+  /// After a run's pages: writes the times of the pages written; warns when
+  /// that failed.
+  void SaveTimes();
+  /// The closing note of a run that found every page up to date, when asked.
+  void TellUpToDate();
   /// At the end of a run's pages: puts the folders whose entries changed on
   /// the device (unless the run does not sync). False when that failed and
   /// the run was stopped with a message.
@@ -156,6 +181,7 @@ class WindowState {
 
   WindowOps& window_;
   RunReport report_;
+  std::unique_ptr<RunTimes> times_;     ///< the record of the run under way, when kept
   PageEncoding encoding_;               ///< of the macros loaded last
   std::vector<std::string> damaging_;   ///< their sections that damage UTF-8 sources
   MacroList byte_macros_;               ///< m_macros as Windows-1250 text, with UTF8

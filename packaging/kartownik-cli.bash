@@ -38,7 +38,7 @@ _kartownik_cli() {
         build)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--template --option --section --quiet --jobs
-                    --changed-only --dry-run --help' -- "$cur"))
+                    --changed-only --all --dry-run --help' -- "$cur"))
             else
                 _filedir '@(tls|tda)'
             fi

@@ -70,7 +70,7 @@ class ParallelBuildTest : public RunFixture {
     run.m_bListOfLists = list_of_lists ? 1 : 0;
     run.m_build.jobs = jobs;
     run.m_build.dry_run = dry_run;
-    run.m_build.changed_only = changed_only;
+    if (changed_only) run.m_nDateMode = 2;
     w.checks[IDC_OPT_NBSP] = true;
     w.Add(entries);
     run.OnConvert();
@@ -370,7 +370,7 @@ class ChangedOnlyTest : public RunFixture {
     for (const char* name : {"a", "b", "c"}) WriteCrLf(std::string(name) + ".tda", "<<<1>>>x w y");
     list = WriteCrLf("site.tls", "-" + core.m_strTemplatePath + "\npage.twz\na.tda\nb.tda\nc.tda\n");
     core.m_bClearAfter = 0;
-    core.m_build.changed_only = true;
+    core.m_nDateMode = 2;
     core.m_build.on_page = [this](const std::string&, const std::string& page, PageStatus status,
                                   PageReason reason) {
       seen.push_back(FileNameOf(page) + " " + std::to_string(static_cast<int>(status)) + " " +

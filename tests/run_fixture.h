@@ -23,6 +23,7 @@ class RunFixture : public ::testing::Test {
     SetEnv("SOURCE_DATE_EPOCH", "1015329600");
     core.m_strMacroFile = dir.File("etc/default.makro");
     core.m_strSettingsFile = dir.File("etc/kartownik.conf");
+    core.m_strTimesFolder = dir.File("etc/czasy");
   }
 
   /// Writes a file with LF line ends turned into CR LF, as the tool's files are.

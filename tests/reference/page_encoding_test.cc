@@ -415,7 +415,7 @@ TEST_F(PageEncodingTest, ChangedOptionsOfAListRebuildItsPages) {
   core.ConvertList();
   EXPECT_EQ(core.LastRun().pages_written, 1u);
 
-  core.m_build.changed_only = true;
+  core.m_nDateMode = 2;
   core.ConvertList();
   EXPECT_EQ(core.LastRun().up_to_date, 1u);
 
