@@ -73,6 +73,13 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
 }
 
 bool WindowState::SyncRunFolders() {
+  std::string page;
+  if (MetadataNotKept(&page) && !report_.metadata_not_kept) {
+    report_.metadata_not_kept = true;
+    ++report_.warnings;
+    window_.ShowMessage(PathMessage(texts::kMetadataNotKept, page, texts::kMetadataNotKeptEnd),
+                        texts::kCaptionWarning);
+  }
   if (!m_build.sync || m_build.dry_run) return true;
   std::string folder;
   // A run that stopped still syncs the pages it committed; its own message
@@ -85,6 +92,7 @@ bool WindowState::SyncRunFolders() {
 
 void WindowState::ConvertList() {
   report_ = RunReport{};
+  (void)MetadataNotKept();  // what list or settings files noted before
   LoadTickedMacros();
   const int n = window_.EntryCount();
 

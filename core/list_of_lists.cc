@@ -19,6 +19,7 @@ namespace kartownik {
 
 void WindowState::ConvertListOfLists() {
   report_ = RunReport{};
+  (void)MetadataNotKept();  // what list or settings files noted before
   const int n_lists = window_.EntryCount();
   const std::string saved_title = window_.Title();
   window_.SetTitle(texts::kTitleConverting);

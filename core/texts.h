@@ -24,6 +24,12 @@ inline constexpr char kCannotWriteHtml[] = "Nie mogę zapisać pliku HTML ";
 inline constexpr char kCannotWriteHtmlLower[] = "Nie mogę zapisać pliku html ";
 inline constexpr char kNoMemoryForHtml[] = "Za mało pamięci, by zbudować plik HTML ";
 inline constexpr char kCannotSyncFolder[] = "Nie mogę utrwalić na dysku zmian w folderze ";
+// A replaced page whose new file could not be given the old one's owner,
+// group, permissions or attributes: opening, the first such page, ending.
+inline constexpr char kMetadataNotKept[] =
+    "Nie mogę zachować właściciela, grupy, uprawnień lub atrybutów pliku HTML ";
+inline constexpr char kMetadataNotKeptEnd[] =
+    "\nTaka strona ma to, co dostaje nowy plik w jej folderze";
 inline constexpr char kCannotOpenList[] = "Nie mogę otworzyć pliku listy ";
 inline constexpr char kCannotWriteList[] = "Nie mogę zapisać pliku listy ";
 inline constexpr char kCannotWriteSettings[] = "Nie mogę zapisać pliku ustawień ";

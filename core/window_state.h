@@ -30,6 +30,9 @@ struct RunReport {
   /// ticked (warned once per run; the pages are written as always).
   bool utf8_sources = false;
   bool stopped = false;           ///< ended by a "Przerywam działanie" message
+  /// A replaced page could not keep its own owner, group, permissions or
+  /// attributes (warned once per run).
+  bool metadata_not_kept = false;
   /// The run found every page up to date and wrote none.
   bool AllUpToDate() const {
     return up_to_date > 0 && pages_written == 0 && skipped == 0 && !stopped;

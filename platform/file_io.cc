@@ -744,6 +744,24 @@ bool ParseTempFileName(const std::string& name, unsigned long& pid) {
   return true;
 }
 
+namespace {
+std::atomic<unsigned long> g_metadata_lost{0};
+std::mutex g_metadata_mutex;
+std::string g_metadata_first;  // the first page noted
+}  // namespace
+
+void NoteMetadataLost(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_metadata_mutex);
+  if (g_metadata_lost.fetch_add(1) == 0) g_metadata_first = path;
+}
+
+bool MetadataNotKept(std::string* first) {
+  std::lock_guard<std::mutex> lock(g_metadata_mutex);
+  if (g_metadata_lost.exchange(0) == 0) return false;
+  if (first != nullptr) *first = g_metadata_first;
+  return true;
+}
+
 void ReleaseWriteRoom() { FreeRoom(); }
 
 void FinishReleasingOldFiles() {

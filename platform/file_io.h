@@ -158,6 +158,13 @@ void PrepareFolderFor(const std::string& path, FolderEntries* listing = nullptr)
 /// spare that cannot be made is simply not made.
 void PrepareSpares(const std::string& path, std::size_t wanted);
 
+/// Whether a page replaced since the last call could not keep its own owner,
+/// group, permissions, ACL or extended attributes (its new file then has
+/// what a new file of its folder gets, without set-user-ID or set-group-ID
+/// where the owner or the group changed); first, when given, gets the
+/// first such page.
+bool MetadataNotKept(std::string* first = nullptr);
+
 /// Gives back the room AtomicFile::WriteText keeps for the calling thread;
 /// for a thread that wrote files, before it ends.
 void ReleaseWriteRoom();

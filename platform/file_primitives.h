@@ -52,6 +52,10 @@ struct FolderTraits {
   /// option gives it another), so that a spare (see OpenSpare) written over
   /// ends as a new file would.
   bool spares = false;
+  /// One of the local file systems on which files are swapped and spares
+  /// kept (ext4, XFS, btrfs, a memory file system); elsewhere (network,
+  /// user-space and unknown ones) a page takes a plain rename.
+  bool local = false;
 };
 FolderTraits ExamineFolder(const std::string& dir);
 /// Swaps the files from and to in one step, where the system can.
@@ -82,6 +86,9 @@ bool FolderSyncedOnDevice(const std::string& dir);
 /// reading of it (finished; empty where the file system's listing may not
 /// give the files' own numbers).
 void RemoveStaleTemps(const std::string& dir, FolderEntries* listing = nullptr);
+/// Notes a page whose own owner, group, permissions or extended attributes
+/// its new file could not be given (see MetadataNotKept).
+void NoteMetadataLost(const std::string& path);
 /// This process's id, as temporary names hold it.
 unsigned long ProcessId();
 

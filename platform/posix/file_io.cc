@@ -14,6 +14,7 @@
 #include <sys/vfs.h>
 #endif
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -97,42 +99,105 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t mo
 namespace {
 
 // The file that writing path replaces, and what opening it for writing would
-// say. A link is written through, a dangling one too: the file is then
-// created where it points. Refused, as opening would refuse them: a folder or
-// anything else that is not a regular file, a file without write permission,
-// a path that runs through a file. With check_folder, a new file's folder
-// must exist and take new files; without, creating the temporary file checks
-// that. links, when given, gets the number of names of an existing file.
-bool InspectTarget(const std::string& path, bool check_folder, std::string& target, bool& exists,
-                   mode_t& mode, nlink_t* links = nullptr) {
-  target = path;
+// say. A symbolic link is not followed: the page takes the link's place, as
+// a new file would, and nothing is opened or created where it points.
+// Refused, as opening would refuse them: a folder or anything else that is
+// not a regular file, a file without write permission, a path that runs
+// through a file. With check_folder, the folder must exist and take new
+// files; without, creating the temporary file checks that. st gets what
+// lstat says of an existing file.
+// Whom new files belong to, asked once: the program does not change them.
+uid_t User() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+gid_t Group() {
+  static const gid_t group = ::getegid();
+  return group;
+}
+
+// Whether this process may write any file whatever its permissions
+// (CAP_DAC_OVERRIDE among its effective capabilities), asked once.
+bool WritesAnyFile() {
+  static const bool any = [] {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return false;
+    char line[256];
+    unsigned long long caps = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      found = std::sscanf(line, "CapEff: %llx", &caps) == 1;
+    }
+    std::fclose(f);
+    return found && (caps & (1ULL << 1)) != 0;  // CAP_DAC_OVERRIDE
+  }();
+  return any;
+}
+
+// Whether the regular file at path, examined as st, may be opened for
+// writing: its attributes (immutable, append only) when known refuse it, the
+// owner's permission bits decide for the owner and the capability to write
+// any file for a process that has it, as the kernel decides; anything else
+// the system answers.
+bool MayWrite(const std::string& path, const struct stat& st, bool known, std::uint64_t attributes) {
+  if (known) {
+#ifdef STATX_ATTR_IMMUTABLE
+    if ((attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) return false;
+#endif
+    if (WritesAnyFile()) return true;
+    if (st.st_uid == User()) return (st.st_mode & S_IWUSR) != 0;
+  }
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// lstat, with the file's attributes (immutable, append only) where the
+// file system gives them (known); false with errno set when it fails.
+bool LookAtName(const std::string& path, struct stat& st, bool& known, std::uint64_t& attributes) {
+  known = false;
+  attributes = 0;
+#if defined(STATX_BASIC_STATS) && defined(STATX_ATTR_IMMUTABLE)
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_SIZE, &sx) == 0) {
+    st = {};
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    constexpr std::uint64_t kAsked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    known = (sx.stx_attributes_mask & kAsked) == kAsked;
+    attributes = sx.stx_attributes;
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+#endif
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The file that writing path replaces, and what opening it for writing would
+// say. A symbolic link is not followed: the page takes the link's place, as
+// a new file would, and nothing is opened or created where it points.
+// Refused, as opening would refuse them: a folder or anything else that is
+// not a regular file, a file without write permission, a path that runs
+// through a file. With check_folder, the folder must exist and take new
+// files; without, creating the temporary file checks that. st gets what
+// lstat says of an existing file.
+bool InspectTarget(const std::string& path, bool check_folder, bool& exists, struct stat& st) {
   exists = false;
-  mode = 0666;
-  struct stat st;
-  for (int hops = 0;; ++hops) {
-    if (::lstat(target.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      break;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      if (!S_ISREG(st.st_mode)) return false;
-      if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-      exists = true;
-      mode = st.st_mode & 07777;
-      if (links != nullptr) *links = st.st_nlink;
-      return true;
-    }
-    char link[PATH_MAX];
-    const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
-    if (hops >= 40 || n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return false;
-    const std::string to(link, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+  bool known;
+  std::uint64_t attributes;
+  if (!LookAtName(path, st, known, attributes)) {
+    if (errno != ENOENT) return false;
+  } else if (!S_ISLNK(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || !MayWrite(path, st, known, attributes)) return false;
+    exists = true;
   }
   if (!check_folder) return true;
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat folder;
+  return ::stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
          ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -390,24 +455,35 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 namespace {
 
-// Whom new files belong to, asked once: the program does not change them.
-uid_t User() {
-  static const uid_t user = ::geteuid();
-  return user;
-}
-gid_t Group() {
-  static const gid_t group = ::getegid();
-  return group;
-}
-
 }  // namespace
 
 FolderTraits ExamineFolder(const std::string& dir) {
   const char* name = dir.empty() ? "." : dir.c_str();
   FolderTraits traits;
 #ifdef __linux__
+  // Files are swapped and spares kept only on the file systems of this
+  // machine's own devices and memory: a network or user-space one may cache
+  // a file by its number on a client, which would then show a spare's new
+  // page under another page's name.
   struct statfs fs;
-  traits.memory = ::statfs(name, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+  if (::statfs(name, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case TMPFS_MAGIC:
+        traits.memory = true;
+        traits.local = true;
+        break;
+      case RAMFS_MAGIC:
+        traits.memory = true;
+        break;
+      case EXT4_SUPER_MAGIC:
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+        traits.local = true;
+        break;
+      default:
+        break;
+    }
+  }
 #endif
   // A new file takes the process's group unless the folder (set-group-id, or
   // a mount option) gives it the folder's; with the folder's group the
@@ -492,10 +568,9 @@ void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 bool ProbeWritable(const std::string& path) {
   if (NamesNoFile(path)) return false;
-  std::string target;
   bool exists;
-  mode_t mode;
-  return InspectTarget(path, true, target, exists, mode);
+  struct stat st;
+  return InspectTarget(path, true, exists, st);
 }
 
 bool FileModTime(const std::string& path, long long& nanoseconds) {
@@ -511,27 +586,22 @@ namespace {
 // What Open needs of the target, in the fewest calls for the usual page (a
 // regular file, or none yet): the name opened as a path only, examined and
 // asked for write access through that descriptor, which is then kept as
-// HoldReplaced keeps it (held; -1 when not). A symbolic link, or a system
-// without these calls, is looked at by InspectTarget.
-bool LookAtTarget(const std::string& path, std::string& target, bool& exists, mode_t& mode,
-                  int& held, std::uint64_t& size) {
+// HoldReplaced keeps it (held; -1 when not). Without hold, or on a system
+// without these calls, InspectTarget looks. A symbolic link is not the
+// page's file: it is replaced as a missing page is created.
+bool LookAtTarget(const std::string& path, bool hold, bool& exists, struct stat& st, int& held,
+                  std::uint64_t& size) {
   held = -1;
+  exists = false;
+  if (!hold) return InspectTarget(path, false, exists, st);
 #if defined(O_PATH) && defined(AT_EMPTY_PATH)
   const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    target = path;
-    exists = false;
-    mode = 0666;
-    return true;
-  }
+  if (fd < 0 && errno == ENOENT) return true;
   if (fd >= 0) {
-    struct stat st;
     const bool examined = ::fstat(fd, &st) == 0;
     if (examined && S_ISREG(st.st_mode)) {
       if (::faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
-        target = path;
         exists = true;
-        mode = st.st_mode & 07777;
         held = KeepHeld(fd, st, size);
         return true;
       }
@@ -540,13 +610,95 @@ bool LookAtTarget(const std::string& path, std::string& target, bool& exists, mo
       if (!unanswered) return false;
     } else {
       ::close(fd);
-      if (examined && !S_ISLNK(st.st_mode)) return false;  // a folder, a device
+      if (examined && S_ISLNK(st.st_mode)) return true;
+      if (examined) return false;  // a folder, a device
     }
   }
 #endif
-  if (!InspectTarget(path, false, target, exists, mode)) return false;
-  if (exists) held = HoldReplaced(target, size);
+  if (!InspectTarget(path, false, exists, st)) return false;
+  if (exists) held = HoldReplaced(path, size);
   return true;
+}
+
+// The names of the extended attributes of the file at path (not followed),
+// or of fd when path is null, NUL-separated; false when they cannot be read
+// (a file system without them has none: true, empty).
+bool AttributeNames(const char* path, int fd, std::string& names) {
+  names.clear();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = path != nullptr ? ::llistxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;
+    if (size == 0) return true;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = path != nullptr ? ::llistxattr(path, names.data(), names.size())
+                                        : ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: more came meanwhile
+  }
+  return false;
+}
+
+bool HasName(std::string_view names, std::string_view name) {
+  for (std::size_t pos = 0; pos < names.size();) {
+    const std::size_t end = names.find('\0', pos);
+    const std::string_view one = names.substr(pos, end == std::string_view::npos ? end : end - pos);
+    if (one == name) return true;
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Gives the new file fd of the page at path what the page's own file st has:
+// its extended attributes (the ACL and the security label among them), its
+// owner and group where this process may give them, and its permissions,
+// set-user-ID and set-group-ID only where the owner and the group are kept.
+// What cannot be given is noted (NoteMetadataLost); the file then keeps what
+// a new file of that folder gets.
+void GiveOwnMetadata(int fd, const std::string& path, const struct stat& st) {
+  bool kept = true;
+  std::string own;
+  std::string fresh;
+  if (!AttributeNames(path.c_str(), -1, own) || !AttributeNames(nullptr, fd, fresh)) kept = false;
+  // What the new file got from its folder (a default ACL) and the page lacks.
+  for (std::size_t pos = 0; pos < fresh.size(); pos = fresh.find('\0', pos) + 1) {
+    const char* name = fresh.c_str() + pos;
+    if (!HasName(own, name) && ::fremovexattr(fd, name) != 0) kept = false;
+    if (fresh.find('\0', pos) == std::string::npos) break;
+  }
+  std::string value;
+  for (std::size_t pos = 0; pos < own.size(); pos = own.find('\0', pos) + 1) {
+    const char* name = own.c_str() + pos;
+    ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
+    bool copied = false;
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+      copied = size >= 0 && ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) == 0;
+    }
+    if (!copied) kept = false;
+    if (own.find('\0', pos) == std::string::npos) break;
+  }
+  struct stat now;
+  if (::fstat(fd, &now) != 0) {
+    NoteMetadataLost(path);
+    return;
+  }
+  if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
+    // A user who may not give the file away may still give it a group of
+    // their own.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fstat(fd, &now) != 0) now.st_uid = now.st_gid = static_cast<uid_t>(-1);
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (now.st_uid != st.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != st.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+  if (mode != (st.st_mode & 07777)) kept = false;
+  if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) kept = false;
+  if (!kept) NoteMetadataLost(path);
 }
 
 }  // namespace
@@ -577,47 +729,42 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   failed_ = false;
   sync_ = sync;
   if (NamesNoFile(path)) return false;
-  bool exists;
-  mode_t mode;
-  // Whether the old file has no other name, so that it may become a spare.
-  bool single = false;
-  const std::string named_dir = FolderOf(path);
-  const FolderTraits named = FolderTraitsOnce(named_dir);
-  if (many && named.spares) {
-    // Its old file is kept as a spare or freed by the commit: not held, only
-    // looked at.
-    nlink_t links = 0;
-    if (!InspectTarget(path, false, path_, exists, mode, &links)) return false;
-    single = links == 1;
-  } else {
-    if (!LookAtTarget(path, path_, exists, mode, old_fd_, old_size_)) return false;
-    single = old_fd_ >= 0;
-  }
+  path_ = path;
   const std::string dir = FolderOf(path_);
   const std::string base = path_.substr(dir.size());
-  RemoveStaleTempsOnce(dir);
-  // The folder of the file itself, where a link leads elsewhere.
-  const FolderTraits traits = dir == named_dir ? named : FolderTraitsOnce(dir);
+  const FolderTraits traits = FolderTraitsOnce(dir);
   // A memory file system has no device to put anything on.
   if (traits.memory) sync_ = false;
+  // With spares the old file is kept as a spare or freed by the commit: it
+  // is not held, only looked at.
+  const bool spares = many && traits.spares;
+  bool exists;
+  struct stat st;
+  if (!LookAtTarget(path_, !spares, exists, st, old_fd_, old_size_)) return false;
+  RemoveStaleTempsOnce(dir);
+  // The page's own file written over a spare, or a spare made of it, ends
+  // as it began only while it is ours, plain (no extended attribute: no
+  // ACL, no label, nothing another page could take on) and has no other name.
+  std::string attributes;
+  const bool plain = exists && st.st_uid == User() && st.st_gid == Group() &&
+                     AttributeNames(path_.c_str(), -1, attributes) && attributes.empty();
   // An existing page is swapped with its new file, and its old file kept as
   // a spare, wherever new files of the folder are ours alone; a swap without
   // spares pays only where a rename over writes the new file out (a disk,
-  // not synced).
-  const bool spares = many && traits.spares;
-  exchange_ = exists && (spares || (!sync_ && !traits.memory));
+  // not synced). Swaps and spares only where the file system is one of
+  // those known to keep them to this machine.
+  exchange_ = exists && traits.local && (spares || (!sync_ && !traits.memory));
   ahead_ = exchange_ && traits.memory;
-  // The old file of a swap is kept as a spare when the page is its only
-  // name; it is not freed at the commit, so it need not be held till then.
-  keep_spare_ = exchange_ && spares && single;
+  keep_spare_ = exchange_ && spares && plain && st.st_nlink == 1;
   if (keep_spare_ && old_fd_ >= 0) {
     CloseReplaced(old_fd_);
     old_fd_ = -1;
   }
   written_ = 0;
   spare_size_ = 0;
+  const mode_t mode = exists ? st.st_mode & 07777 : 0666;
   std::string spare;
-  if (exists && spares && TakeSpare(dir, spare)) {
+  if (plain && spares && TakeSpare(dir, spare)) {
     fd_ = OpenSpare(spare, mode, spare_size_);
     if (fd_ >= 0) {
       temp_path_ = std::move(spare);
@@ -625,12 +772,14 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
     }
     DropSpare(std::move(spare));
   }
-  fd_ = NewTempFile(dir, base, mode, temp_path_);
+  fd_ = NewTempFile(dir, base, exists ? mode & 0777 : mode, temp_path_);
   if (fd_ >= 0) {
-    // The umask applies to a new page; an existing page keeps its mode.
-    const int mask = CurrentUmask();
-    if (exists && (mask < 0 || (mode & ~static_cast<mode_t>(mask)) != mode)) {
-      (void)::fchmod(fd_, mode);
+    if (exists && !plain) {
+      GiveOwnMetadata(fd_, path_, st);
+    } else if (exists) {
+      // The umask applies to a new page; an existing page keeps its mode.
+      const int mask = CurrentUmask();
+      if (mask < 0 || (mode & 0777 & ~static_cast<mode_t>(mask)) != mode) (void)::fchmod(fd_, mode);
     }
     return true;
   }
@@ -640,14 +789,24 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
 
 void PrepareSpares(const std::string& path, std::size_t wanted) {
   const std::string dir = FolderOf(path);
-  if (!FolderTraitsOnce(dir).spares) return;
+  const FolderTraits traits = FolderTraitsOnce(dir);
+  if (!traits.spares || !traits.local) return;
   const std::string base = path.substr(dir.size());
+  std::string attributes;
   for (std::size_t n = SparesToMake(dir, wanted); n > 0; --n) {
     std::string name;
     // The mode of a new page; OpenSpare gives it a replaced page's own.
     const int fd = NewTempFile(dir, base, 0666, name);
     if (fd < 0) return;
+    // A folder that gives its new files attributes (a default ACL) makes no
+    // plain spares.
+    const bool plain = AttributeNames(nullptr, fd, attributes) && attributes.empty();
     ::close(fd);
+    if (!plain) {
+      RemoveFile(name);
+      UnregisterTemp(name);
+      return;
+    }
     AddMadeSpare(dir, std::move(name));
   }
 }

@@ -260,14 +260,6 @@ TEST(PageFaults, SomethingStandsWhereThePageShouldBe) {
          fs::remove(ws.At("site/b.html"));
          ws.Put("site/b.html/inside", "kept");
        }},
-      {"link_through_a_regular_file", [](const Workspace& ws) {
-         fs::remove(ws.At("site/b.html"));
-         fs::create_symlink("t.twz/b.html", ws.At("site/b.html"));
-       }},
-      {"link_to_a_missing_folder", [](const Workspace& ws) {
-         fs::remove(ws.At("site/b.html"));
-         fs::create_symlink("nowhere/b.html", ws.At("site/b.html"));
-       }},
   };
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     for (const Row& row : rows) {
@@ -280,23 +272,34 @@ TEST(PageFaults, SomethingStandsWhereThePageShouldBe) {
   }
 }
 
-// A page that is a link is written where the link points, as opening it for
-// writing would, also when the file it names does not exist yet.
-TEST(PageFaults, LinkedPageIsWrittenThrough) {
-  for (const bool dangling : {false, true}) {
-    SCOPED_TRACE(dangling ? "dangling" : "to an existing page");
-    PageRun run(kOrdinary);
-    fs::remove(run.Ws().At("site/b.html"));
-    fs::create_directories(run.Ws().At("site/out"));
-    if (!dangling) run.Ws().Put("site/out/b.html", OldPage("b"));
-    fs::create_symlink("out/b.html", run.Ws().At("site/b.html"));
-    Files expected = run.After(run.Ws().Snap(), 3);
-    expected["site/b.html"] = "-> out/b.html";
-    expected["site/out/b.html"] = NewPage("b", 1);
-    const Result r = run.Run(run.Ws().Env());
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(expected, run.Ws().Snap());
+// A page that is a symbolic link is replaced by the page, as a new page is
+// written: wherever the link points (a page elsewhere, nothing, a path
+// through a file or a missing folder) nothing is opened or created.
+TEST(PageFaults, LinkedPageIsReplacedNotWrittenThrough) {
+  const struct {
+    const char* name;
+    const char* to;
+    bool target_exists;
+  } rows[] = {
+      {"to_an_existing_page", "out/b.html", true},
+      {"dangling", "out/b.html", false},
+      {"through_a_regular_file", "t.twz/b.html", false},
+      {"to_a_missing_folder", "nowhere/b.html", false},
+  };
+  for (const RunKind& kind : {kOrdinary, kListOfLists}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(kind.name) + " " + row.name);
+      PageRun run(kind);
+      fs::remove(run.Ws().At("site/b.html"));
+      fs::create_directories(run.Ws().At("site/out"));
+      if (row.target_exists) run.Ws().Put("site/out/b.html", OldPage("b"));
+      fs::create_symlink(row.to, run.Ws().At("site/b.html"));
+      Files expected = run.After(run.Ws().Snap(), 3);
+      const Result r = run.Run(run.Ws().Env());
+      EXPECT_EQ("", r.err);
+      EXPECT_EQ(0, r.status);
+      EXPECT_EQ(expected, run.Ws().Snap());
+    }
   }
 }
 
