@@ -16,8 +16,17 @@ std::string MissingMacroFileNote() {
     for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? " " : ", ") + others[i];
     text += ")";
   }
+#ifdef _WIN32
+  // In the syntax of the Windows command prompt, from the copy that came
+  // with the program.
+  std::string source = BundledMacroFile();
+  if (source.empty()) source = "examples\\etc\\default.makro";
+  text += "; umieść tam plik makro, np.: mkdir \"" + dir + "\" & copy \"" + source + "\" \"" + dir +
+          "\\\"";
+#else
   text += "; umieść tam plik makro, np.: mkdir -p '" + dir +
           "' && cp examples/etc/default.makro '" + dir + "/'";
+#endif
   return text;
 }
 

@@ -22,6 +22,9 @@
 #include "platform/date.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
+#ifdef _WIN32
+#include "platform/win32/wide_path.h"
+#endif
 
 namespace kartownik {
 
@@ -86,21 +89,53 @@ void UseUtf8Console() {
   }
 }
 
+// Whether the console was made for this process alone: the program was
+// started from Explorer (a file dropped on it, a shortcut), not from a
+// command prompt, and the window closes as soon as the program ends.
+bool OwnsConsole() {
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Keeps a console window of the program's own open until the user has read it.
+void WaitForEnter() {
+  std::fputs("\nNaciśnij Enter, aby zamknąć to okno.\n", stderr);
+  std::fflush(stderr);
+  for (int c = std::getchar(); c != EOF && c != '\n' && c != '\r'; c = std::getchar()) {
+  }
+}
+
+// Whether a UTF-8 path names an existing file (not a folder).
+bool IsExistingFile(const std::string& path) {
+  const std::wstring wide = kartownik::WidePath(path);
+  if (wide.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Files named with no command before them (a list dropped on the program, a
+// file type opened with it) are built as "build" builds them. Only an
+// existing file counts, so that a mistyped command is still reported.
+void BuildWhenOnlyFiles(std::vector<std::string>& arguments, const CLI::App& app) {
+  if (arguments.size() < 2) return;
+  const std::string& first = arguments[1];
+  if (first.empty() || first[0] == '-') return;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->get_name() == first) return;
+  }
+  if (!IsExistingFile(first)) return;
+  arguments.insert(arguments.begin() + 1, "build");
+}
+
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCommandLine(int argc, char** argv) {
   using namespace kartownik;
 #ifdef _WIN32
-  UseUtf8Console();
   std::vector<std::string> arguments = Utf8Arguments();
-  std::vector<char*> pointers;
-  for (std::string& arg : arguments) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-  if (!arguments.empty()) {
-    argc = static_cast<int>(arguments.size());
-    argv = pointers.data();
-  }
 #endif
   CLI::App app{
       "Kartownik stron WWW: łączy wzorzec strony (*.twz) z plikami danych (*.tda)\n"
@@ -121,6 +156,16 @@ int main(int argc, char** argv) {
   std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
                                    AddSettingsCommand(app)};
   NameGroups(app);
+#ifdef _WIN32
+  BuildWhenOnlyFiles(arguments, app);
+  std::vector<char*> pointers;
+  for (std::string& arg : arguments) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  if (!arguments.empty()) {
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
+  }
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForVersion& version) {
@@ -158,4 +203,18 @@ int main(int argc, char** argv) {
     }
   }
   return UsageError("brak polecenia");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  UseUtf8Console();
+  const bool own_console = OwnsConsole();
+  const int status = RunCommandLine(argc, argv);
+  if (own_console) WaitForEnter();
+  return status;
+#else
+  return RunCommandLine(argc, argv);
+#endif
 }

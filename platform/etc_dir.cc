@@ -36,6 +36,11 @@ std::string Env(const char* name) {
 #endif
 
 constexpr char kMacroFileName[] = "default.makro";
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 // A path of the program's own as std::filesystem takes it.
 std::filesystem::path NativePath(const std::string& path) {
@@ -58,7 +63,31 @@ bool IsFile(const std::string& path) {
   return std::filesystem::is_regular_file(NativePath(path), ec);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The folder of the running program, in UTF-8, or empty when it cannot be told.
+std::string ProgramDirectory() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return {};
+    if (n < self.size()) {
+      self.resize(n);
+      break;
+    }
+    if (self.size() >= 32768) return {};
+    self.resize(self.size() * 2);  // cut short: a longer buffer
+  }
+  const std::size_t slash = self.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  self.resize(slash);
+  const int size = static_cast<int>(self.size());
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, self.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, self.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+#else
 // The folder of the running program, or empty when it cannot be told.
 std::string ProgramDirectory() {
   std::error_code ec;
@@ -80,8 +109,12 @@ void AddOnce(std::vector<std::string>& dirs, const std::filesystem::path& dir) {
 
 std::vector<std::string> MacroFileFallbackDirs() {
   std::vector<std::string> dirs;
-#ifndef _WIN32
   if (!Env("KARTOWNIK_ETC").empty()) return dirs;
+#ifdef _WIN32
+  // The installer puts the bundled macro file beside the programs.
+  const std::string program_dir = ProgramDirectory();
+  if (!program_dir.empty()) dirs.push_back(program_dir);
+#else
   std::string config_dirs = Env("XDG_CONFIG_DIRS");
   if (config_dirs.empty()) config_dirs = "/etc/xdg";
   std::size_t begin = 0;
@@ -119,12 +152,7 @@ std::string EtcDirectory() {
 
 std::string EtcFile(const std::string& name) {
   std::string dir = EtcDirectory();
-#ifdef _WIN32
-  const char sep = '\\';
-#else
-  const char sep = '/';
-#endif
-  if (!dir.empty() && dir.back() != sep && dir.back() != '/') dir += sep;
+  if (!dir.empty() && dir.back() != kSeparator && dir.back() != '/') dir += kSeparator;
   return dir + name;
 }
 
@@ -132,11 +160,23 @@ std::string MacroFilePath() {
   const std::string fixed = EtcFile(kMacroFileName);
   if (IsFile(fixed)) return fixed;
   for (const std::string& dir : MacroFileFallbackDirs()) {
-    const std::string path = dir + "/" + kMacroFileName;
+    const std::string path = dir + kSeparator + kMacroFileName;
     if (IsFile(path)) return path;
   }
   return fixed;
 }
+
+#ifdef _WIN32
+std::string BundledMacroFile() {
+  const std::string program_dir = ProgramDirectory();
+  if (program_dir.empty()) return {};
+  for (const char* place : {"\\", "\\examples\\etc\\"}) {
+    const std::string path = program_dir + place + kMacroFileName;
+    if (IsFile(path)) return path;
+  }
+  return {};
+}
+#endif
 
 bool MacroFileFound() { return IsFile(MacroFilePath()); }
 

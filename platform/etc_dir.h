@@ -2,8 +2,9 @@
 // file. On Windows it is "c:\etc"; elsewhere it follows the XDG convention.
 // KARTOWNIK_ETC overrides it everywhere (tests, portable installs).
 //
-// Elsewhere than on Windows, and only without KARTOWNIK_ETC, a macro file
-// missing from the fixed directory is looked for further along the XDG order:
+// Only without KARTOWNIK_ETC, a macro file missing from the fixed directory
+// is looked for further: on Windows beside the program, where the installer
+// puts the bundled one; elsewhere along the XDG order,
 // $XDG_CONFIG_DIRS/kartownik (/etc/xdg/kartownik when unset), then the
 // installed share/kartownik, which holds the bundled macro file.
 #ifndef KARTOWNIK_PLATFORM_ETC_DIR_H_
@@ -23,16 +24,24 @@ std::string EtcDirectory();
 std::string EtcFile(const std::string& name);
 
 /// The folders searched for the macro file after the fixed directory, in
-/// order: each absolute folder of $XDG_CONFIG_DIRS (or /etc/xdg) joined with
-/// "kartownik", then share/kartownik of the install prefix, then share/kartownik
-/// beside the program's own folder (a moved install), each once. Empty when
-/// KARTOWNIK_ETC is set, and on Windows.
+/// order. On Windows the program's own folder; elsewhere each absolute folder
+/// of $XDG_CONFIG_DIRS (or /etc/xdg) joined with "kartownik", then
+/// share/kartownik of the install prefix, then share/kartownik beside the
+/// program's own folder (a moved install), each once. Empty when
+/// KARTOWNIK_ETC is set.
 std::vector<std::string> MacroFileFallbackDirs();
 
 /// The macro file in use: "default.makro" in the fixed directory when it
 /// exists there, else the first one found in MacroFileFallbackDirs(), else
 /// the fixed directory's (missing) one.
 std::string MacroFilePath();
+
+#ifdef _WIN32
+/// The macro file that came with the program, for the user to copy:
+/// default.makro beside the program, else examples\etc\default.makro there;
+/// empty when neither exists.
+std::string BundledMacroFile();
+#endif
 
 /// True when MacroFilePath() names an existing file.
 bool MacroFileFound();

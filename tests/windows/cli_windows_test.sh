@@ -3,9 +3,11 @@
 # made: the worked example byte for byte, a site and a list of lists, the
 # settings, the fixed folder c:\etc, pages that cannot be replaced, Polish
 # letters in Windows-1250 names, long paths and C:\ paths in a list file.
-# Usage: cli_windows_test.sh WINE KARTOWNIK-CLI.EXE HOLD_FILE.EXE TESTDATA EXAMPLES
+# The macro file beside the program, files named with no command, and a
+# console of the program's own kept open until Enter.
+# Usage: cli_windows_test.sh WINE KARTOWNIK-CLI.EXE HOLD_FILE.EXE OWN_CONSOLE.EXE TESTDATA EXAMPLES
 set -u
-wine=$1 exe=$2 hold=$3 data=$4 examples=$5
+wine=$1 exe=$2 hold=$3 own_console=$4 data=$5 examples=$6
 : "${WINEPREFIX:?}"
 unset KARTOWNIK_ETC  # the program's own fixed folder: c:\etc in the prefix
 export SOURCE_DATE_EPOCH=1015329600
@@ -66,6 +68,44 @@ cd "$work/site"
 run build --quiet strona.tls
 check "no macro file rc" 1 "$rc"
 check "no macro file warnings" 3 "$(grep -c 'Nie powiodło się wczytanie pliku makro' <<<"$err")"
+
+# Installed, the program has the bundled macro file beside it: with no
+# c:\etc it is used, and settings names it.
+prog=$work/prog prog_win='C:\kt-'$$'\prog'
+mkdir "$prog"
+cp "$exe" "$prog/kartownik-cli.exe"
+cp "$examples/etc/default.makro" "$prog/"
+installed() { exe=$prog/kartownik-cli.exe run "$@"; }
+installed build --quiet strona.tls
+check "macro file beside the program" "0 " "$rc $err"
+ok "ISO2 from the macro file beside the program" grep -q 'iso-8859-2' index.html
+installed settings
+check "settings names the macro file beside the program" "# Plik makro: $prog_win\default.makro" \
+  "$(grep '^# Plik makro' <<<"$out")"
+# KARTOWNIK_ETC names the only folder: the hint, in the command prompt's
+# syntax, names the bundled file to copy there.
+mkdir "$work/empty-etc"
+KARTOWNIK_ETC='C:\kt-'$$'\empty-etc' installed build --quiet strona.tls
+check "hint with KARTOWNIK_ETC" "kartownik-cli: nie ma pliku default.makro w katalogu C:\kt-$$\empty-etc; umieść tam plik makro, np.: mkdir \"C:\kt-$$\empty-etc\" & copy \"$prog_win\default.makro\" \"C:\kt-$$\empty-etc\\\"" \
+  "$(grep '^kartownik-cli: nie ma' <<<"$err")"
+
+# Files with no command before them are built as build builds them; a word
+# that names no file is still an unknown command.
+rm -f ./*.html
+installed strona.tls
+check "list with no command" "0 Zapisano stron: 3" "$rc ${err%%,*}"
+ok "list with no command: page" grep -q 'iso-8859-2' kontakt.html
+installed strnoa.tls
+check "unknown command rc" 64 "$rc"
+ok "unknown command message" grep -q 'nieznane polecenie: strnoa.tls' <<<"$err"
+# Started in a console of its own (from Explorer), it waits for Enter before
+# the window closes; from a command prompt (here: no console) it does not.
+rm -f ./*.html
+check "own console waits for Enter" "waited 0" \
+  "$("$wine" "$own_console" 'C:\kt-'$$'\oc.out' 'C:\kt-'$$'\oc.err' Enter \
+     "$prog_win\kartownik-cli.exe" strona.tls 2>&1 | tr -d '\r')"
+ok "own console: pages built" test -s kontakt.html
+ok "own console: the prompt" grep -q 'Naciśnij Enter, aby zamknąć to okno.' "$work/oc.err"
 # With default.makro in c:\etc the options apply.
 mkdir -p "$drive_c/etc"
 cp "$examples/etc/default.makro" "$drive_c/etc/"
@@ -73,6 +113,9 @@ run build --quiet strona.tls
 check "site rc" 0 "$rc"
 check "site stderr" "" "$err"
 ok "ISO2 from c:\\etc\\default.makro" grep -q 'iso-8859-2' index.html
+installed settings
+check "c:\\etc before the macro file beside the program" '# Plik makro: c:\etc\default.makro' \
+  "$(grep '^# Plik makro' <<<"$out")"
 ok "date tag" grep -q '05.03.2002' index.html
 check "CR LF" "$(wc -l <o-nas.html)" "$(grep -c $'\r$' o-nas.html)"
 
