@@ -7,17 +7,14 @@
 #include "cli/commands.h"
 #include "cli/console_window.h"
 #include "cli/polish_cli.h"
+#include "cli/run_inputs.h"
 #include "core/window_state.h"
-#include "files/list_paths.h"
 
 namespace kartownik {
 namespace {
 
 struct BuildArgs {
-  std::string template_path;
-  std::vector<std::string> options;
-  std::string section;
-  std::vector<std::string> files;
+  RunInputs inputs;
   bool quiet = false;
   int jobs = 0;  // 0: one per processor
   bool changed_only = false;
@@ -54,10 +51,7 @@ int RunBuild(const BuildArgs& args) {
       }
     };
   }
-  if (!state.AddFiles(args.files)) return 2;  // the list file cannot be read
-  if (!args.template_path.empty()) state.SetTemplatePath(FullPath(args.template_path));
-  for (const std::string& word : args.options) state.TickOption(word);
-  if (!args.section.empty()) state.ChooseUserSection(args.section);
+  if (!LoadRunInputs(state, args.inputs)) return 2;  // the list file cannot be read
   state.OnConvert();
   window.EndProgress();
   if (!args.quiet) {
@@ -84,17 +78,7 @@ Command AddBuildCommand(CLI::App& parent) {
       "z Windows (C:\\...) ustawia \"kartownik-cli settings set C:=KATALOG\".\n"
       "Komunikaty trafiają na standardowe wyjście błędów jako \"Uwaga!: tekst\".\n"
       "Kody wyjścia: 0 bez ostrzeżeń, 1 z ostrzeżeniami, 2 przerwane działanie, 64 błędne wywołanie.");
-  app->add_option("--template", args->template_path, "Wzorzec strony (*.twz), jak Wczytaj szablon")
-      ->type_name("PLIK");
-  app->add_option("--option", args->options,
-                  "Zaznacza opcję EMAIL, ISO2, ISO1, NBSP lub UTF8 (strony w UTF-8;\n"
-                  "z ISO2: strony w ISO-8859-2 z rozpoznanych źródeł); można powtarzać")
-      ->check(CLI::IsMember(OptionWords()))
-      ->type_name("NAZWA");
-  app->add_option("--section", args->section,
-                  "Wykonuje też podmianę z własnej sekcji NAZWA pliku makro, po sekcjach opcji\n"
-                  "(jak Wykonaj podmianę zapisaną w:); jedna sekcja")
-      ->type_name("NAZWA");
+  AddRunInputs(*app, args->inputs);
   app->add_flag("-q,--quiet", args->quiet, "Bez wiersza postępu i podsumowania");
   app->add_option("-j,--jobs", args->jobs,
                   "Liczba wątków przygotowujących strony (domyślnie: liczba procesorów);\n"
@@ -115,7 +99,6 @@ Command AddBuildCommand(CLI::App& parent) {
                 "na próbę, w pamięci, przed wysłaniem na serwer)");
   app->add_flag("-n,--dry-run", args->dry_run,
                 "Niczego nie zapisuje; wypisuje, które strony zostałyby zapisane i dlaczego");
-  app->add_option("PLIK", args->files, "Lista plików (*.tls) albo pliki danych (*.tda)")->required();
   return {app, [args] { return RunBuild(*args); }};
 }
 

@@ -79,6 +79,7 @@ void ConsoleWindow::EndProgress() {
 void ConsoleWindow::ShowMessage(const std::string& text, const std::string& caption) {
   EndProgress();
   const bool success = caption == texts::kCaptionSuccess;
+  if (success && !success_shown_) return;
   std::FILE* out = success ? stdout : stderr;
   // Whole, as a path with a NUL byte would otherwise cut the message short.
   const std::string line = caption + ": " + text + "\n";

@@ -21,6 +21,8 @@ class ConsoleWindow : public WindowOps {
 
   /// Clears the progress line, if one is shown.
   void EndProgress();
+  /// Whether the closing "Sukces!" message is shown (on by default).
+  void SetSuccessShown(bool shown) { success_shown_ = shown; }
 
   int EntryCount() override { return entries_.Count(); }
   std::string EntryText(int index) override;
@@ -49,6 +51,7 @@ class ConsoleWindow : public WindowOps {
 
   bool progress_;
   bool progress_shown_ = false;
+  bool success_shown_ = true;
   EntryList entries_;
   std::map<int, bool> checks_;
   std::map<int, std::string> texts_;

@@ -1,6 +1,7 @@
 // kartownik-cli: builds pages from templates and data files without the
 // window. Subcommands: merge (one page to standard output), build (what Add
-// files and Convert do), settings (show or change the settings file).
+// files and Convert do), settings (show or change the settings file), check
+// (what is wrong with a site, without writing).
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -154,7 +155,7 @@ int RunCommandLine(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("Pomoc polecenia: kartownik-cli POLECENIE --help");
   std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
-                                   AddSettingsCommand(app)};
+                                   AddSettingsCommand(app), AddCheckCommand(app)};
   NameGroups(app);
 #ifdef _WIN32
   BuildWhenOnlyFiles(arguments, app);

@@ -96,6 +96,16 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
   out.utf8_source = DamagedByWatch(data_.Text(), options_.encoding);
   if (options_.dry_run) {
     out.status = ProbeWritable(output_name) ? PageStatus::kWouldWrite : PageStatus::kCannotOpen;
+    if (out.status == PageStatus::kWouldWrite && options_.on_text) {
+      try {
+        BuildPageText(program_, macros_, options_.encoding, data_.Text(), index_, page_, scratch_);
+        out.text.assign(page_);
+      } catch (const std::bad_alloc&) {
+        out.status = PageStatus::kNoMemory;
+      } catch (const std::length_error&) {
+        out.status = PageStatus::kNoMemory;
+      }
+    }
     return true;
   }
   if (!out.file.Open(output_name, options_.sync, /*spares=*/true)) {

@@ -58,6 +58,11 @@ struct BuildOptions {
   /// Called in the run's order for every page handled (data path, page name,
   /// status, reason).
   std::function<void(const std::string&, const std::string&, PageStatus, PageReason)> on_page;
+  /// Called with every template a run reads (its path, its text as read).
+  std::function<void(const std::string&, const std::string&)> on_template;
+  /// Dry runs: when set, every page that would be written is also built, and
+  /// called in the run's order with its text (data path, page name, text).
+  std::function<void(const std::string&, const std::string&, const std::string&)> on_text;
 };
 
 /// The inputs every page of one template shares, by modification time
@@ -74,6 +79,7 @@ struct PageOutcome {
   PageReason reason = PageReason::kAlways;
   bool utf8_source = false;  ///< the data file is UTF-8 and the encoding watches for it
   InputTimes inputs;         ///< the inputs' times the date check saw (when it looked)
+  std::string text;          ///< dry runs with on_text: the page's text
   AtomicFile file;
 };
 

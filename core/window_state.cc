@@ -73,6 +73,7 @@ void WindowState::FillUserSections() {
 
 BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string text,
                                           TemplateProgram& program, TemplateProgram& byte_program) {
+  if (m_build.on_template) m_build.on_template(path, text);
   if (DamagedByWatch(text, encoding_)) WarnUtf8Source(path);
   BuildOptions options = m_build;
   options.date_mode = RunDateMode();

@@ -7,7 +7,7 @@ _kartownik_cli() {
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            build | merge | settings)
+            build | merge | settings | check)
                 command=${words[i]}
                 break
                 ;;
@@ -33,12 +33,19 @@ _kartownik_cli() {
 
     case $command in
         "")
-            COMPREPLY=($(compgen -W 'build merge settings --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W 'build merge settings check --help --version' -- "$cur"))
             ;;
         build)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--template --option --section --quiet --jobs
                     --changed-only --all --dry-run --help' -- "$cur"))
+            else
+                _filedir '@(tls|tda)'
+            fi
+            ;;
+        check)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--template --option --section --help' -- "$cur"))
             else
                 _filedir '@(tls|tda)'
             fi

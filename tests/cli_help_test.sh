@@ -27,7 +27,8 @@ run 0 "" build --help
 run 0 "" merge --help
 run 0 "" settings --help
 run 0 "" settings set --help
-run 64 "podaj polecenie: merge, build albo settings"
+run 0 "" check --help
+run 64 "podaj polecenie: merge, build, settings albo check"
 run 64 "nieznane polecenie: frobnicate" frobnicate
 run 64 "nieznana opcja: --frobnicate" --frobnicate
 run 64 "nieznana opcja: --frobnicate" build --frobnicate x.tda
