@@ -353,7 +353,7 @@ std::vector<Finding> CheckConversion(WindowState& state, const std::string& root
   BuildOptions& build = state.m_build;
   build.jobs = 1;
   build.dry_run = true;
-  build.changed_only = false;
+  state.m_runDateMode = DateMode::kEvery;
   build.on_template = [&check](const std::string& path, const std::string& text) {
     check.AddTemplate(path, text);
   };
