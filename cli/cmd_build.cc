@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "cli/build_command.h"
 #include "cli/commands.h"
 #include "cli/console_window.h"
 #include "cli/polish_cli.h"
@@ -13,22 +14,14 @@
 namespace kartownik {
 namespace {
 
-struct BuildArgs {
-  RunInputs inputs;
-  bool quiet = false;
-  int jobs = 0;  // 0: one per processor
-  bool changed_only = false;
-  bool all = false;
-  bool dry_run = false;
-  bool no_sync = false;
-};
-
 int DefaultJobs() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-int RunBuild(const BuildArgs& args) {
+}  // namespace
+
+int RunBuild(const BuildArgs& args, std::vector<std::string>* read) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
   WindowState state(window);
@@ -39,9 +32,11 @@ int RunBuild(const BuildArgs& args) {
   if (args.changed_only) state.m_runDateMode = DateMode::kNewer;
   state.m_build.dry_run = args.dry_run;
   state.m_build.sync = !args.no_sync;
-  if (args.dry_run) {
-    state.m_build.on_page = [&window](const std::string&, const std::string& page, PageStatus status,
-                                     PageReason reason) {
+  if (args.dry_run || read != nullptr) {
+    state.m_build.on_page = [&window, &args, read](const std::string& data, const std::string& page,
+                                                   PageStatus status, PageReason reason) {
+      if (read != nullptr) read->push_back(data);
+      if (!args.dry_run) return;
       if (status != PageStatus::kWouldWrite && status != PageStatus::kUpToDate) return;
       window.EndProgress();
       if (status == PageStatus::kUpToDate) {
@@ -51,7 +46,23 @@ int RunBuild(const BuildArgs& args) {
       }
     };
   }
-  if (!LoadRunInputs(state, args.inputs)) return 2;  // the list file cannot be read
+  if (read != nullptr) {
+    state.m_build.on_template = [read](const std::string& path, const std::string&) {
+      read->push_back(path);
+    };
+  }
+  const bool loaded = LoadRunInputs(state, args.inputs);
+  if (read != nullptr) {
+    // What the run reads besides its pages' data files and templates.
+    read->push_back(state.m_strMacroFile);
+    read->push_back(state.m_strSettingsFile);
+    if (!state.m_strListFile.empty()) read->push_back(state.m_strListFile);
+    if (!state.m_strTemplatePath.empty()) read->push_back(state.m_strTemplatePath);
+    if (state.m_bListOfLists != 0) {
+      for (int i = 0; i < window.EntryCount(); ++i) read->push_back(window.EntryText(i));
+    }
+  }
+  if (!loaded) return 2;  // the list file cannot be read
   state.OnConvert();
   window.EndProgress();
   if (!args.quiet) {
@@ -64,8 +75,6 @@ int RunBuild(const BuildArgs& args) {
   }
   return state.LastRunStatus();
 }
-
-}  // namespace
 
 Command AddBuildCommand(CLI::App& parent) {
   auto args = std::make_shared<BuildArgs>();

@@ -25,6 +25,7 @@ Command AddMergeCommand(CLI::App& parent);
 Command AddBuildCommand(CLI::App& parent);
 Command AddSettingsCommand(CLI::App& parent);
 Command AddCheckCommand(CLI::App& parent);
+Command AddWatchCommand(CLI::App& parent);
 
 /// The option words, in the order their sections are loaded.
 const std::vector<std::string>& OptionWords();

@@ -156,6 +156,9 @@ int RunCommandLine(int argc, char** argv) {
   app.footer("Pomoc polecenia: kartownik-cli POLECENIE --help");
   std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
                                    AddSettingsCommand(app), AddCheckCommand(app)};
+#ifndef _WIN32
+  commands.push_back(AddWatchCommand(app));
+#endif
   NameGroups(app);
 #ifdef _WIN32
   BuildWhenOnlyFiles(arguments, app);

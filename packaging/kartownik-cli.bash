@@ -7,7 +7,7 @@ _kartownik_cli() {
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            build | merge | settings | check)
+            build | merge | settings | check | watch)
                 command=${words[i]}
                 break
                 ;;
@@ -33,7 +33,7 @@ _kartownik_cli() {
 
     case $command in
         "")
-            COMPREPLY=($(compgen -W 'build merge settings check --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W 'build merge settings check watch --help --version' -- "$cur"))
             ;;
         build)
             if [[ $cur == -* ]]; then
@@ -46,6 +46,14 @@ _kartownik_cli() {
         check)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--template --option --section --help' -- "$cur"))
+            else
+                _filedir '@(tls|tda)'
+            fi
+            ;;
+        watch)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--template --option --section --quiet --jobs
+                    --no-sync --help' -- "$cur"))
             else
                 _filedir '@(tls|tda)'
             fi

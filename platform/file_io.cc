@@ -645,6 +645,27 @@ void RemoveAllTemps() {
   for (const std::string& path : g_temps) RemoveFile(path);
 }
 
+namespace {
+std::mutex g_interrupt_mutex;
+std::function<void()> g_interrupt;
+}  // namespace
+
+void CatchNextInterrupt(std::function<void()> handler) {
+  std::lock_guard<std::mutex> lock(g_interrupt_mutex);
+  g_interrupt = std::move(handler);
+}
+
+bool RunInterruptHandler() {
+  std::function<void()> handler;
+  {
+    std::lock_guard<std::mutex> lock(g_interrupt_mutex);
+    handler.swap(g_interrupt);
+  }
+  if (!handler) return false;
+  handler();
+  return true;
+}
+
 void RemoveStaleTempsOnce(const std::string& dir, FolderEntries* listing) {
   {
     std::lock_guard<std::mutex> lock(g_folders_mutex);

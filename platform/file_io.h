@@ -5,6 +5,7 @@
 #define KARTOWNIK_PLATFORM_FILE_IO_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -184,6 +185,12 @@ void FinishReleasingOldFiles();
 /// the spares' being broken) ends nothing. Call it before any thread starts.
 /// False where the system does not support it.
 bool InstallSignalProtection();
+
+/// The next Ctrl-C (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C and
+/// Ctrl-Break) calls handler, on a thread of its own, instead of ending the
+/// process: for loops that end cleanly when asked. The one after it ends the
+/// process as InstallSignalProtection says. Needs InstallSignalProtection.
+void CatchNextInterrupt(std::function<void()> handler);
 
 /// Writes a whole text file atomically and durably (LF as CR LF), its
 /// folder's entry included. False on any failure; the old file then stays as

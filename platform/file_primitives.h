@@ -110,6 +110,8 @@ void UnregisterTemp(const std::string& path);
 /// Removes every temporary file still noted and refuses new ones; for the
 /// interrupt handler.
 void RemoveAllTemps();
+/// Calls and forgets the handler CatchNextInterrupt set; false when none was set.
+bool RunInterruptHandler();
 /// Removes the stale temporary files of the folder dir (RemoveStaleTemps,
 /// listing too), once in this process's life; a folder swept before is not
 /// read again and leaves listing as it was.

@@ -28,7 +28,8 @@ run 0 "" merge --help
 run 0 "" settings --help
 run 0 "" settings set --help
 run 0 "" check --help
-run 64 "podaj polecenie: merge, build, settings albo check"
+run 0 "" watch --help
+run 64 "podaj polecenie: merge, build, settings, check albo watch"
 run 64 "nieznane polecenie: frobnicate" frobnicate
 run 64 "nieznana opcja: --frobnicate" --frobnicate
 run 64 "nieznana opcja: --frobnicate" build --frobnicate x.tda

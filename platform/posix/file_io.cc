@@ -870,6 +870,7 @@ bool InstallSignalProtection() {
       // let theirs go at once); sent by a process, it ends this one.
       if (sig == SIGIO && info.si_code == SI_KERNEL) continue;
 #endif
+      if ((sig == SIGINT || sig == SIGTERM || sig == SIGHUP) && RunInterruptHandler()) continue;
       break;
     }
     RemoveAllTemps();

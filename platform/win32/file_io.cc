@@ -298,6 +298,7 @@ namespace {
 // rename a temporary file after this (a file being written is removed as
 // soon as its handle closes, at the latest when the process ends).
 BOOL WINAPI OnConsoleControl(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && RunInterruptHandler()) return TRUE;
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
     RemoveAllTemps();
   }

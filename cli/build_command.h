@@ -1,0 +1,31 @@
+// The build as the build command runs it, for the loops that run it again
+// on every save.
+#ifndef KARTOWNIK_CLI_BUILD_COMMAND_H_
+#define KARTOWNIK_CLI_BUILD_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/run_inputs.h"
+
+namespace kartownik {
+
+struct BuildArgs {
+  RunInputs inputs;
+  bool quiet = false;
+  int jobs = 0;  // 0: one per processor
+  bool changed_only = false;  ///< the date check of --changed-only (NOWSZA)
+  bool all = false;           ///< every page, whatever the settings' date check
+  bool dry_run = false;
+  bool no_sync = false;
+};
+
+/// Builds as "kartownik-cli build" does, with its messages, progress and
+/// summary, and returns its exit status. read, when given, gets every file
+/// the build read or looked for (data files, templates, the list files, the
+/// macro and settings files), full, with repeats.
+int RunBuild(const BuildArgs& args, std::vector<std::string>* read = nullptr);
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_CLI_BUILD_COMMAND_H_

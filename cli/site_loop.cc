@@ -1,0 +1,130 @@
+#include "cli/site_loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/console_window.h"
+#include "core/site_check.h"
+#include "core/window_state.h"
+#include "files/list_paths.h"
+#include "platform/file_io.h"
+#include "platform/file_watch.h"
+
+namespace kartownik {
+namespace {
+
+// How long the loop waits after a change before it builds: a file closed
+// after writing or renamed into place is whole, and only saves made together
+// (several files at once) are waited for; a file removed or created is
+// usually followed by its new content.
+constexpr int kSettledWaitMs = 10;
+constexpr int kUnsettledWaitMs = 150;
+constexpr long long kClockMarginNs = 50'000'000;
+
+void CheckAfterBuild(const SiteLoop& loop) {
+  // The build has shown its own messages; the check adds only its findings.
+  struct Silent : ConsoleWindow {
+    Silent() : ConsoleWindow(false) {}
+    void ShowMessage(const std::string&, const std::string&) override {}
+  } silent;
+  WindowState quiet(silent);
+  quiet.ReadSettings();
+  if (!LoadRunInputs(quiet, loop.build.inputs)) return;
+  for (Finding& finding : CheckConversion(quiet, SiteFolder(loop.build.inputs))) {
+    finding.file = ShownPath(finding.file);
+    std::fprintf(stderr, "Uwaga: %s\n", finding.Line().c_str());
+  }
+}
+
+long long NowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::vector<std::string> WatchedFiles(std::vector<std::string> read) {
+  for (std::string& path : read) path = NormalPath(FullPath(path));
+  std::sort(read.begin(), read.end());
+  read.erase(std::unique(read.begin(), read.end()), read.end());
+  read.erase(std::remove(read.begin(), read.end(), std::string()), read.end());
+  return read;
+}
+
+int RunSiteLoop(const SiteLoop& loop) {
+  FileWatcher watcher;
+  if (!watcher.Ok()) {
+    std::fputs("kartownik-cli: nie mogę obserwować zmian plików w tym systemie\n", stderr);
+    return kExitStopped;
+  }
+  std::atomic<bool> stop{false};
+  CatchNextInterrupt([&] {
+    stop.store(true);
+    watcher.Wake();
+  });
+  BuildArgs build = loop.build;
+  build.changed_only = true;
+  bool first = true;
+  std::vector<std::string> watched_before;  // sorted
+  while (!stop.load()) {
+    std::vector<std::string> read = build.inputs.files;
+    const long long started = NowNanoseconds();
+    const int status = RunBuild(build, &read);
+    if (loop.on_built) loop.on_built(status);
+    if (stop.load()) break;
+    std::vector<std::string> watched = WatchedFiles(std::move(read));
+    watcher.Watch(watched);
+    // The files watched before were watched during the build: their saves
+    // are waiting in the watcher. A file new to the watch, saved while the
+    // build ran, is told by its time; the margin covers the file system's
+    // coarser clock (a file saved just before the build costs one more
+    // build, of nothing).
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point due{};
+    bool pending = false;
+    std::vector<std::string> changed;
+    for (const std::string& path : watched) {
+      long long time = 0;
+      if (!std::binary_search(watched_before.begin(), watched_before.end(), path) &&
+          FileModTime(path, time) && time > started - kClockMarginNs) {
+        changed.push_back(path);
+        pending = true;
+        due = Clock::now();
+      }
+    }
+    watched_before = watched;
+    CheckAfterBuild(loop);
+    if (first && loop.on_ready) loop.on_ready();
+    first = false;
+    if (!pending) std::fputs("Czekam na zmiany plików (Ctrl-C kończy)\n", stderr);
+    // Wait for a change, then until the changes stop for a moment.
+    while (!stop.load()) {
+      int timeout = -1;
+      if (pending) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+        if (left.count() <= 0) break;
+        timeout = static_cast<int>(left.count());
+      }
+      for (const FileWatcher::Change& change : watcher.Wait(timeout)) {
+        const auto wait = std::chrono::milliseconds(change.settled ? kSettledWaitMs : kUnsettledWaitMs);
+        if (!pending || Clock::now() + wait > due) due = Clock::now() + wait;
+        pending = true;
+        if (std::find(changed.begin(), changed.end(), change.path) == changed.end()) {
+          changed.push_back(change.path);
+        }
+      }
+    }
+    if (stop.load()) break;
+    for (const std::string& path : changed) {
+      std::fprintf(stderr, "Zmieniony plik: %s\n", ShownPath(path).c_str());
+    }
+  }
+  std::fputs("Koniec obserwowania\n", stderr);
+  return 0;
+}
+
+}  // namespace kartownik

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# kartownik-cli watch on a copy of the example site: the pages follow the
+# editors' ways of saving (in place, a temporary file renamed over the file,
+# remove and create), a template that cannot be read does not end the loop,
+# and Ctrl-C ends it with 0 and no temporary file. Every wait is bounded.
+set -u
+set -m  # the loop runs as a job of its own, where Ctrl-C (SIGINT) reaches it
+cli=$1
+examples=$2
+work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+fail=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1: expected [$2], got [$3]" >&2
+    fail=1
+  fi
+}
+# until_found NAME FILE TEXT: waits up to 20 s for TEXT in FILE.
+until_found() {
+  for _ in $(seq 200); do
+    grep -q -- "$3" "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "FAIL $1: no [$3] in $2 after 20 s" >&2
+  sed 's/^/  log: /' "$work/err" >&2
+  fail=1
+  return 1
+}
+cp -r "$examples/site" "$examples/etc" "$work/"
+export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
+export LC_ALL=C  # the site's files are Windows-1250 text: sed edits bytes
+cd "$work/site"
+
+"$cli" watch --no-sync strona.tls >"$work/out" 2>"$work/err" &
+pid=$!
+until_found "first build" "$work/err" "Czekam na zmiany"
+[ -s index.html ] || { echo "FAIL: index.html not built" >&2; fail=1; }
+
+# In place: the file is written and closed.
+sed 's/Witamy w Pracowni Lamp/ZAPISANY_NA_MIEJSCU/' index.tda >"$work/index.tda"
+cat "$work/index.tda" >index.tda
+until_found "write in place" index.html "ZAPISANY_NA_MIEJSCU"
+
+# A temporary file renamed over the data file.
+sed 's/<<<1>>>/<<<1>>>Przemianowany /' o-nas.tda >.o-nas.tda.swp && mv .o-nas.tda.swp o-nas.tda
+until_found "rename over" o-nas.html "Przemianowany"
+
+# Removed, then created again.
+cp kontakt.tda "$work/kontakt.tda"
+rm kontakt.tda
+sleep 0.05
+sed 's/<<<1>>>/<<<1>>>Od nowa /' "$work/kontakt.tda" >kontakt.tda
+until_found "remove and create" kontakt.html "Od nowa"
+
+# A template that cannot be read: the build stops, the loop goes on, and
+# the next good save builds the pages; its link to a missing page is the
+# check's warning.
+mv szablon.twz "$work/szablon.twz"
+until_found "missing template" "$work/err" "Nie mogę otworzyć pliku wzorca"
+sed 's|Pracownia Lamp</title>|Pracownia Lamp oraz Kloszy</title><a href="cennik.html">|' "$work/szablon.twz" \
+  >szablon.twz
+until_found "template back" index.html "Pracownia Lamp oraz Kloszy"
+until_found "the check's findings as warnings" "$work/err" \
+  '^Uwaga: index.html:5: odnośnik "cennik.html" wskazuje nieistniejący plik$'
+
+kill -INT "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+wait "$pid"; rc=$?
+pid=""
+check "Ctrl-C rc" 0 "$rc"
+check "no temporary file" "" "$(ls -A | grep '\.tmp$' || true)"
+check "stdout" "" "$(cat "$work/out")"
+exit $fail
