@@ -143,7 +143,10 @@ int RunCommandLine(int argc, char** argv) {
       "w strony HTML i stosuje polecenia makra z pliku default.makro.\n"
 #ifdef _WIN32
       "Katalog z plikami default.makro i kartownik.conf: c:\\etc, a gdy ustawiona\n"
-      "jest zmienna KARTOWNIK_ETC, katalog, który ona wskazuje.",
+      "jest zmienna KARTOWNIK_ETC, katalog, który ona wskazuje. Gdy w c:\\etc nie ma\n"
+      "pliku makro, używany jest default.makro z katalogu programu.\n"
+      "Pliki podane bez polecenia (np. lista upuszczona na program) są budowane\n"
+      "tak jak przez build.",
 #else
       "Katalog z plikami default.makro i kartownik.conf: $KARTOWNIK_ETC, a gdy nie\n"
       "jest ustawiona, $XDG_CONFIG_HOME/kartownik (~/.config/kartownik). Gdy nie ma\n"

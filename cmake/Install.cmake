@@ -21,6 +21,12 @@ string(TIMESTAMP KARTOWNIK_RELEASE_STAMP "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(pkg ${PROJECT_SOURCE_DIR}/packaging)
 set(out ${PROJECT_BINARY_DIR}/packaging)
 
+# Windows has a layout of its own, for its installer.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstall.cmake)
+  return()
+endif()
+
 install(TARGETS kartownik-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kartownik)
   install(TARGETS kartownik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -32,10 +38,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/etc/default.makro
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kartownik)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-
-if(WIN32)
-  return()
-endif()
 
 # Manual pages and the changelog go in gzip -9n form (no name or time stamp
 # inside), as Debian wants them.

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a scratch prefix of its own: a silent
+# per-user install with the desktop shortcut and PATH, its files, shortcuts
+# and registry entries; the installed kartownik-cli.exe building the example
+# site with no c:\etc, byte for byte as kartownik-cli on Linux; an install
+# over itself that keeps the choices; a silent uninstall that leaves no file,
+# shortcut or key of the program, and the user's settings and site in place;
+# then an install for all users (an elevated run, as every Wine run is) and
+# its uninstall. Prints the times of the silent install and uninstall.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+wine=${KARTOWNIK_WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all DISPLAY=
+# No Mono or Gecko installers; no Linux menu entries for the shortcuts.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export SOURCE_DATE_EPOCH=1015329600
+unset KARTOWNIK_ETC
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+setup=$("$top/tools/windows-package.sh" | tail -n 1)
+stage=$(dirname "$setup")/Kartownik
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build-win/CMakeCache.txt")
+echo "installer: $(basename "$setup"), $(stat -c %s "$setup") bytes"
+zip=${setup%-setup.exe}.zip
+[ "$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)" = \
+  "$(cd "$stage/.." && find Kartownik -type f | LC_ALL=C sort)" ] ||
+  fail "the portable .zip does not hold the staged tree"
+
+# A home of its own, so that the prefix's desktop is no folder of the user's.
+export HOME=$work/home
+mkdir "$HOME"
+# A Polish locale of its own: Wine then gives the programs the ANSI code
+# page 1250 of a Polish Windows.
+export LOCPATH=$work/locale
+LC_ALL=pl_PL.UTF-8 bash "$top/tests/windows/make_wine_prefix.sh" "$wine"
+export LC_ALL=pl_PL.UTF-8
+drive_c=$WINEPREFIX/drive_c
+user=$(id -un)
+home=$drive_c/users/$user
+instdir=$home/AppData/Local/Programs/Kartownik
+instdir_win="C:\\users\\$user\\AppData\\Local\\Programs\\Kartownik"
+menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kartownik stron WWW.lnk"
+desktop="$home/Desktop/Kartownik stron WWW.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kartownik'
+main_exe=kartownik-cli.exe
+[ -e "$stage/kartownik.exe" ] && main_exe=kartownik.exe
+
+seconds() { date +%s.%N; }
+elapsed() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+# reg_query KEY: the key's values, one "NAME TYPE DATA" a line; fails when
+# the key is missing. Wine's output goes to a file: a pipe would wait for
+# the services that inherit it.
+reg_query() {
+  "$wine" reg query "$1" >"$work/reg.out" 2>&1 || return 1
+  tr -d '\r' <"$work/reg.out" | sed -n 's/^    //p'
+}
+# reg_value KEY NAME: a value's data ("" when missing); NAME "" for the
+# key's default value.
+reg_value() {
+  local args=(/v "$2")
+  [ -z "$2" ] && args=(/ve)
+  "$wine" reg query "$1" "${args[@]}" >"$work/reg.out" 2>&1 || return 0
+  tr -d '\r' <"$work/reg.out" | awk -F '    ' 'NF >= 4 && $1 == "" { print $4; exit }'
+}
+# The installed tree (without the uninstaller) as the staged one.
+tree() { (cd "$1" && find . -type f ! -name odinstaluj.exe | LC_ALL=C sort); }
+# The target of a shortcut: its UTF-16 strings.
+link_names() { strings -el "$1"; }
+
+# A user PATH of their own, which the installer extends and the uninstaller
+# gives back as it was.
+"$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\narzedzia' /f >"$work/reg.out" 2>&1
+
+start=$(seconds)
+"$wine" "$setup" /S /CURRENTUSER /DESKTOP /PATH || fail "the silent install exited with $?"
+install_time=$(elapsed "$start" "$(seconds)")
+
+[ "$(tree "$instdir")" = "$(tree "$stage")" ] || fail "the installed files differ from the staged tree"
+[ -f "$instdir/odinstaluj.exe" ] || fail "no uninstaller"
+cmp -s "$instdir/$main_exe" "$stage/$main_exe" || fail "$main_exe is not the one built"
+for link in "$menu" "$desktop"; do
+  [ -f "$link" ] || fail "no shortcut $link"
+  link_names "$link" | grep -qF "$instdir_win\\$main_exe" || fail "$link does not start $main_exe"
+done
+[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "uninstall entry: version"
+[ "$(reg_value "$uninstall_key" DisplayName)" = "Kartownik stron WWW" ] || fail "uninstall entry: name"
+[ -n "$(reg_value "$uninstall_key" Publisher)" ] || fail "uninstall entry: no publisher"
+[ "$(reg_value "$uninstall_key" DisplayIcon)" = "$instdir_win\\$main_exe,0" ] || fail "uninstall entry: icon"
+[ "$(reg_value "$uninstall_key" UninstallString)" = "\"$instdir_win\\odinstaluj.exe\"" ] ||
+  fail "uninstall entry: uninstaller"
+size=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
+[ "$size" -ge $(( $(du -sk "$stage" | cut -f1) / 2 )) ] || fail "uninstall entry: size $size KB"
+path_after_install=$(reg_value 'HKCU\Environment' Path)
+[ "$path_after_install" = "C:\\narzedzia;$instdir_win" ] || fail "PATH after install: $path_after_install"
+if [ "$main_exe" = kartownik.exe ]; then
+  for type in .tls .twz; do
+    class=$(reg_value "HKCU\\Software\\Classes\\$type" "")
+    command=$(reg_value "HKCU\\Software\\Classes\\$class\\shell\\open\\command" "")
+    [ "$command" = "\"$instdir_win\\kartownik.exe\" \"%1\"" ] || fail "$type opens with [$command]"
+  done
+fi
+
+# The installed command line, with no c:\etc: the bundled macro file.
+rm -rf "$drive_c/etc"
+cp -r "$instdir/examples/site" "$drive_c/strona"
+(cd "$drive_c/strona" && "$wine" "$instdir/kartownik-cli.exe" build --quiet wszystko.tls \
+   >"$work/build.out" 2>&1) || fail "the installed kartownik-cli.exe: $(tr -d '\r' <"$work/build.out")"
+(cd "$drive_c/strona" && "$wine" "$instdir/kartownik-cli.exe" settings >"$work/settings.out" 2>&1)
+grep -qxF "# Plik makro: $instdir_win\\default.makro" <(tr -d '\r' <"$work/settings.out") ||
+  fail "settings does not name the installed macro file: $(tr -d '\r' <"$work/settings.out")"
+linux_cli=$top/build/cli/kartownik-cli
+[ -x "$linux_cli" ] || cmake --build --preset default --target kartownik-cli >/dev/null
+cp -r "$top/examples/site" "$work/strona-linux"
+mkdir "$work/etc-linux"
+cp "$stage/default.makro" "$work/etc-linux/"
+(cd "$work/strona-linux" && KARTOWNIK_ETC=$work/etc-linux "$linux_cli" build --quiet wszystko.tls >/dev/null)
+pages=$(cd "$work/strona-linux" && ls ./*.html | wc -l)
+[ "$pages" -ge 4 ] || fail "the Linux build wrote $pages pages"
+for page in "$work/strona-linux"/*.html; do
+  cmp -s "$page" "$drive_c/strona/$(basename "$page")" || fail "$(basename "$page") differs from Linux's"
+done
+
+# Settings of the user's own, which the uninstaller leaves.
+"$wine" "$instdir/kartownik-cli.exe" settings set LISTA=ZACHOWAJ >/dev/null 2>&1
+
+# Over itself: the same files, one entry, the choices kept, PATH once.
+touch -d @0 "$instdir/kartownik-cli.exe"
+"$wine" "$setup" /S /CURRENTUSER || fail "the install over itself exited with $?"
+[ "$(tree "$instdir")" = "$(tree "$stage")" ] || fail "after the install over itself: the files differ"
+[ "$(stat -c %Y "$instdir/kartownik-cli.exe")" != 0 ] || fail "the install over itself kept the old program"
+[ -f "$desktop" ] || fail "the install over itself dropped the desktop shortcut"
+[ "$(reg_value 'HKCU\Environment' Path)" = "$path_after_install" ] || fail "PATH after the install over itself"
+[ "$(reg_value "$uninstall_key" InstallLocation)" = "$instdir_win" ] || fail "the install over itself moved"
+
+start=$(seconds)
+"$wine" "$instdir/odinstaluj.exe" /S || fail "the silent uninstall exited with $?"
+# The uninstaller goes on from a copy of itself in the temporary folder: its
+# end is when the folder has gone (the wait for Wine's own services after
+# it is not counted).
+for _ in $(seq 300); do
+  [ -e "$instdir" ] || break
+  sleep 0.05
+done
+uninstall_time=$(elapsed "$start" "$(seconds)")
+"$wineserver" -w
+[ ! -e "$instdir" ] || fail "left after uninstall: $(cd "$instdir" && find . | tr '\n' ' ')"
+[ ! -e "$menu" ] && [ ! -e "$desktop" ] || fail "a shortcut is left"
+! reg_query "$uninstall_key" >/dev/null || fail "the uninstall entry is left"
+for key in .tls .twz Kartownik.Lista Kartownik.Wzorzec Kartownik.Application; do
+  ! reg_query "HKCU\\Software\\Classes\\$key" >/dev/null || fail "HKCU\\Software\\Classes\\$key is left"
+done
+[ "$(reg_value 'HKCU\Environment' Path)" = 'C:\narzedzia' ] || fail "PATH after uninstall: $(reg_value 'HKCU\Environment' Path)"
+[ -f "$drive_c/etc/kartownik.conf" ] || fail "the uninstaller removed the user's settings"
+[ -f "$drive_c/strona/index.html" ] || fail "the uninstaller removed the user's site"
+
+# For all users: Program Files and HKLM; nothing left after the uninstall.
+machine_dir="$drive_c/Program Files/Kartownik"
+"$wine" "$setup" /S || fail "the install for all users exited with $?"
+[ "$(tree "$machine_dir")" = "$(tree "$stage")" ] || fail "all users: the installed files differ"
+[ -f "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kartownik stron WWW.lnk" ] ||
+  fail "all users: no Start menu shortcut"
+reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kartownik' >/dev/null ||
+  fail "all users: no uninstall entry in HKLM"
+"$wine" "$machine_dir/odinstaluj.exe" /S || fail "all users: the uninstall exited with $?"
+"$wineserver" -w
+[ ! -e "$machine_dir" ] || fail "all users: files left"
+[ ! -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kartownik stron WWW.lnk" ] ||
+  fail "all users: the shortcut is left"
+! reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kartownik' >/dev/null ||
+  fail "all users: the uninstall entry is left"
+
+echo "silent install: $install_time s, silent uninstall: $uninstall_time s (Wine)"
+[ "$failed" = 0 ] && echo "Windows installer under Wine: all checks passed"
+exit $failed
