@@ -39,7 +39,7 @@ void WindowState::SaveTimes() {
 }
 
 void WindowState::TellUpToDate() {
-  if (m_bTellUpToDate && report_.AllUpToDate()) {
+  if (m_bWindow && report_.AllUpToDate()) {
     window_.ShowMessage(texts::kAllUpToDate, texts::kCaptionSuccess);
   }
 }
@@ -102,7 +102,7 @@ void WindowState::ConvertList() {
 
   TextStream template_stream;
   if (!template_stream.Open(m_strTemplatePath)) {
-    window_.ShowMessage(PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop),
+    window_.ShowMessage(PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop, m_bWindow),
                         texts::kCaptionWarning);
     report_.stopped = true;
     return;
@@ -140,7 +140,7 @@ void WindowState::ConvertList() {
           return false;
         }
         if (outcome.status == PageStatus::kNoData) {
-          window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip),
+          window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip, m_bWindow),
                               texts::kCaptionWarning);
         }
         if (outcome.utf8_source) WarnUtf8Source(job.data_path);

@@ -37,7 +37,7 @@ void WindowState::ConvertListOfLists() {
     const std::string list_path = window_.EntryText(i);
     TextStream list;
     if (!list.Open(list_path)) {
-      stop(PathMessage(texts::kCannotOpenList, list_path, texts::kEndStop));
+      stop(PathMessage(texts::kCannotOpenList, list_path, texts::kEndStop, m_bWindow));
       return;
     }
     TextStream utf8(StoredTextToUtf8(list.Text()));
@@ -51,7 +51,7 @@ void WindowState::ConvertListOfLists() {
 
     TextStream template_stream;
     if (!template_stream.Open(template_path)) {
-      stop(PathMessage(texts::kCannotOpenTemplate, template_path, texts::kEndStop));
+      stop(PathMessage(texts::kCannotOpenTemplate, template_path, texts::kEndStop, m_bWindow));
       return;
     }
     TemplateProgram program, byte_program;
@@ -86,7 +86,7 @@ void WindowState::ConvertListOfLists() {
             return false;
           }
           if (outcome.status == PageStatus::kNoData) {
-            window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis),
+            window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis, m_bWindow),
                                 texts::kCaptionWarning);
           }
           if (outcome.utf8_source) WarnUtf8Source(job.data_path);
@@ -109,7 +109,7 @@ void WindowState::ConvertListOfLists() {
   // With no list handled there is no last list: the inner bar stays as it is.
   if (last_m >= 0) window_.SetProgressPos(IDC_FILE_PROGRESS, last_m);
   window_.SetTitle(saved_title);
-  window_.ShowMessage(m_bTellUpToDate && report_.AllUpToDate()
+  window_.ShowMessage(m_bWindow && report_.AllUpToDate()
                           ? std::string(texts::kListOfListsDone) + "\n" + texts::kAllUpToDate
                           : std::string(texts::kListOfListsDone),
                       texts::kCaptionSuccess);

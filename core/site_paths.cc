@@ -1,8 +1,14 @@
 // Where the paths of a site's lists lead: the folder relative paths are taken
-// from, and the hint a message gives for a drive with no folder.
+// from, the drives a list names without a folder, and the hint a message
+// gives for such a drive.
+#include <algorithm>
+
 #include "core/texts.h"
 #include "core/window_state.h"
+#include "files/list_file.h"
 #include "files/list_paths.h"
+#include "files/settings_file.h"
+#include "platform/text_stream.h"
 
 namespace kartownik {
 
@@ -10,14 +16,57 @@ std::string WindowState::ListFolder() const {
   return m_strListFile.empty() ? FullPath(".") : FolderOf(m_strListFile);
 }
 
-std::string PathMessage(const char* opening, const std::string& path, const char* ending) {
+std::string PathMessage(const char* opening, const std::string& path, const char* ending,
+                        bool in_window) {
   std::string message = opening + path;
   if (const char drive = DriveLetterOf(path); drive != 0 && !DriveLettersAreNative()) {
     const std::string letter(1, drive);
-    message += texts::kDriveNotMapped1 + letter + texts::kDriveNotMapped2 + letter +
-               texts::kDriveNotMapped3;
+    message += in_window ? texts::kDriveNotMapped1 + letter + texts::kDriveNotMappedWindow
+                         : texts::kDriveNotMapped1 + letter + texts::kDriveNotMapped2 + letter +
+                               texts::kDriveNotMapped3;
   }
   return message + ending;
+}
+
+std::vector<char> WindowState::UnmappedDrives(const std::string& list_path) const {
+  std::vector<char> drives;
+  if (DriveLettersAreNative()) return drives;
+  const std::string path = FullPath(list_path);
+  const std::string folder = FolderOf(path);
+  auto note = [&](std::string_view written) {
+    const char drive = ResolveListPath(written, folder, m_drives).unmapped_drive;
+    if (drive != 0 && std::find(drives.begin(), drives.end(), drive) == drives.end()) {
+      drives.push_back(drive);
+    }
+  };
+  ListFile list;
+  if (!ReadListFile(path, list)) return drives;
+  bool list_of_lists = false;
+  for (const ListHeaderLine& line : list.header) {
+    if (line.kind == ListHeaderLine::Kind::kTemplate) note(line.text);
+    if (line.kind == ListHeaderLine::Kind::kListOfLists) list_of_lists = true;
+  }
+  for (const std::string& entry : list.entries) note(entry);
+  if (!list_of_lists) return drives;
+  // The lists' own paths are taken, as the run takes them, from the folder
+  // of the list of lists; a list on a drive not yet mapped is read later.
+  for (const std::string& entry : list.entries) {
+    const ListPath member_path = ResolveListPath(entry, folder, m_drives);
+    TextStream member;
+    if (member_path.unmapped_drive != 0 || !member.Open(member_path.path)) continue;
+    TextStream utf8(StoredTextToUtf8(member.Text()));
+    const MemberList member_list = ParseMemberList(utf8);
+    note(member_list.template_path);
+    for (const std::string& line : member_list.data_lines) note(line);
+  }
+  return drives;
+}
+
+bool WindowState::MapDrive(char drive, const std::string& folder) {
+  m_drives[drive] = folder;
+  Settings start{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
+  return UpdateSettingsFile(m_strSettingsFile, start,
+                            [&](Settings&, DriveMap& drives, DialogDirs&) { drives[drive] = folder; });
 }
 
 }  // namespace kartownik

@@ -51,6 +51,13 @@ inline constexpr char kDriveNotMapped2[] =
     ": nie jest przypisany do żadnego katalogu. Przypisz go poleceniem:\n"
     "kartownik-cli settings set ";
 inline constexpr char kDriveNotMapped3[] = ":=/ścieżka/katalogu";
+// The same in a window: "\nDysk C: ..." with what to do there.
+inline constexpr char kDriveNotMappedWindow[] =
+    ": nie jest przypisany do żadnego katalogu. Wczytaj listę ponownie przyciskiem\n"
+    "Dodaj pliki i wskaż katalog, który zastępuje ten dysk";
+// The question of the folder dialog for a drive: opening, the letter, ending.
+inline constexpr char kWhichFolderForDrive1[] = "Który katalog zastępuje dysk ";
+inline constexpr char kWhichFolderForDrive2[] = ":\\ listy z Windows?";
 inline constexpr char kCannotWriteTimes[] = "Nie mogę zapisać czasów zapisu stron w pliku ";
 inline constexpr char kEndTimesLost[] =
     "\nStrony zapisane teraz zostaną przy następnej konwersji zbudowane ponownie";

@@ -107,7 +107,7 @@ void WindowState::SetTemplatePath(const std::string& path) {
 
 void WindowState::ReadSettings() {
   Settings s{m_nMaxPageSize, m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter};
-  if (!ReadSettingsFile(m_strSettingsFile, s, &m_drives)) return;
+  if (!ReadSettingsFile(m_strSettingsFile, s, &m_drives, &m_dirs)) return;
   m_nMaxPageSize = s.max_page_size;
   m_bDataFilesFirst = s.data_files_first;
   m_nDateMode = s.date_mode;

@@ -17,6 +17,7 @@
 #include "core/page_builder.h"
 #include "core/window_ops.h"
 #include "files/list_paths.h"
+#include "files/settings_file.h"
 
 namespace kartownik {
 
@@ -66,9 +67,12 @@ class WindowState {
   /// --changed-only), else that of m_nDateMode. The record of times is kept
   /// whenever m_nDateMode is ROZNA, so that it stays true after such runs.
   std::optional<DateMode> m_runDateMode;
-  /// The runs end, when every page was up to date, with a message saying so
-  /// (a window sets it; a command line prints its own summary).
-  bool m_bTellUpToDate = false;
+  DialogDirs m_dirs;               ///< the settings file's dialog folders (KATALOGI)
+  /// The state belongs to a window: its runs end, when every page was up to
+  /// date, with a message saying so (a command line prints its own
+  /// summary), and messages say what to do in the window where they would
+  /// name a kartownik-cli command.
+  bool m_bWindow = false;
 
   // Conversion runs.
   /// Convert: the list-of-lists run in list-of-lists mode, else the ordinary run.
@@ -128,9 +132,27 @@ class WindowState {
   bool SaveListFile(const std::string& path);
 
   // Settings.
-  /// Reads the settings file into the five settings members and the drive
-  /// map; a missing file leaves them as they are.
+  /// Reads the settings file into the five settings members, the drive map
+  /// and the dialog folders; a missing file leaves them as they are.
   void ReadSettings();
+
+  // A window's file dialogs and drives.
+  enum class Dialog { kAddFiles, kLoadTemplate, kSaveList };
+  /// The folder a file dialog opens in: with KATALOGI=PAMIETAJ the folder it
+  /// was last used in, while that exists; else empty (the current folder).
+  std::string DialogFolder(Dialog which) const;
+  /// A file was chosen in a dialog: with KATALOGI=PAMIETAJ its folder is
+  /// remembered for that dialog and stored with the settings.
+  void RememberDialogFolder(Dialog which, const std::string& chosen);
+  /// The drives (upper-case letters, in the order met) that a list file's
+  /// template and entries, and for a list of lists those of its lists, name
+  /// without a folder in the drive map; none where drives are native or the
+  /// list cannot be read.
+  std::vector<char> UnmappedDrives(const std::string& list_path) const;
+  /// Maps drive to folder (full) and stores the map with the settings, as
+  /// "kartownik-cli settings set X:=FOLDER" does. False when the settings
+  /// file could not be written (the map in memory holds the drive anyway).
+  bool MapDrive(char drive, const std::string& folder);
 
   // Commands on the file list.
   /// What Add files does with the chosen paths, each made full against the
@@ -196,9 +218,10 @@ class WindowState {
 std::string MakeOutputName(const std::string& entry);
 
 /// A message naming a path: opening + path + ending; for a path on a drive
-/// the drive map does not know, a line saying how to map it comes before the
-/// ending.
-std::string PathMessage(const char* opening, const std::string& path, const char* ending);
+/// the drive map does not know, a line saying how to map it (in the window
+/// when in_window, else with kartownik-cli) comes before the ending.
+std::string PathMessage(const char* opening, const std::string& path, const char* ending,
+                        bool in_window = false);
 
 /// The last path component (after the last '/' or '\').
 std::string FileNameOf(const std::string& path);

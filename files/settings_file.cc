@@ -119,9 +119,35 @@ constexpr const char* kHeader[] = {
     "# Koniec opisu ",
 };
 
+// Calls each(line) for every line of settings text, past its leading white
+// space.
+template <typename Each>
+void ForEachLine(const std::string& text, Each each) {
+  TextStream stream(text);
+  std::string line;
+  for (bool more = true; more;) {
+    more = ReadLine(stream, line);
+    std::size_t pos = 0;
+    while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
+    each(std::string_view(line).substr(pos));
+  }
+}
+
 // The line that heads the drive lines.
 constexpr char kDrivesComment[] =
     "# Dyski list plikow z Windows: litera dysku=katalog, ktory go zastepuje";
+
+// The line that heads the dialog folders, and their names.
+constexpr char kDirsComment[] = "# Ostatnie katalogi okienek plikow (KATALOGI=PAMIETAJ)";
+struct DialogDirName {
+  std::string_view name;
+  std::string DialogDirs::*member;
+};
+constexpr DialogDirName kDialogDirNames[] = {
+    {"OSTATNI_DODAJ_PLIKI", &DialogDirs::add_files},
+    {"OSTATNI_WCZYTAJ_SZABLON", &DialogDirs::load_template},
+    {"OSTATNI_ZAPISZ_LISTE", &DialogDirs::save_list},
+};
 
 }  // namespace
 
@@ -135,32 +161,54 @@ void ParseSettings(const std::string& text, Settings& settings) {
   }
 }
 
-bool ReadSettingsFile(const std::string& path, Settings& settings, DriveMap* drives) {
+bool ReadSettingsFile(const std::string& path, Settings& settings, DriveMap* drives,
+                      DialogDirs* dirs) {
   TextStream stream;
   if (!stream.Open(path)) return false;
   ParseSettings(stream.Text(), settings);
   if (drives != nullptr) *drives = ParseDriveLines(stream.Text());
+  if (dirs != nullptr) *dirs = ParseDialogDirs(stream.Text());
   return true;
+}
+
+DialogDirs ParseDialogDirs(const std::string& text) {
+  DialogDirs dirs;
+  ForEachLine(text, [&](std::string_view rest) {
+    for (const DialogDirName& dir : kDialogDirNames) {
+      if (!BeginsWith(rest, dir.name) || rest.size() <= dir.name.size() || rest[dir.name.size()] != '=') {
+        continue;
+      }
+      const std::string folder = StoredTextToUtf8(rest.substr(dir.name.size() + 1));
+      if (IsFullPath(folder)) dirs.*dir.member = NormalPath(folder);
+    }
+  });
+  return dirs;
+}
+
+std::string DialogDirsText(const DialogDirs& dirs) {
+  std::string text;
+  for (const DialogDirName& dir : kDialogDirNames) {
+    const std::string& folder = dirs.*dir.member;
+    if (folder.empty()) continue;
+    text += StoredTextFromUtf8(std::string(dir.name) + "=" + folder);
+    text += '\n';
+  }
+  return text.empty() ? text : kDirsComment + std::string("\n") + text;
 }
 
 DriveMap ParseDriveLines(const std::string& text) {
   DriveMap drives;
-  TextStream stream(text);
-  std::string line;
-  for (bool more = true; more;) {
-    more = ReadLine(stream, line);
-    std::size_t pos = 0;
+  ForEachLine(text, [&](std::string_view line) {
+    const char drive = DriveLetterOf(line);
+    if (drive == 0) return;
+    std::size_t pos = 2;
     while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
-    const char drive = DriveLetterOf(std::string_view(line).substr(pos));
-    if (drive == 0) continue;
-    pos += 2;
-    while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
-    if (pos >= line.size() || line[pos] != '=') continue;
+    if (pos >= line.size() || line[pos] != '=') return;
     ++pos;
     while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
-    const std::string folder = StoredTextToUtf8(std::string_view(line).substr(pos));
+    const std::string folder = StoredTextToUtf8(line.substr(pos));
     if (IsFullPath(folder)) drives[drive] = NormalPath(folder);
-  }
+  });
   return drives;
 }
 
@@ -209,19 +257,40 @@ std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
   return SettingsText(Settings{max_page_size, data_files_first, date_mode, remember_dirs, clear_after});
 }
 
-bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives) {
+bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives,
+                       const DialogDirs& dirs) {
   const std::size_t slash = path.find_last_of("/\\");
   if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
-  return WriteTextFileAtomic(path, SettingsText(settings) + DriveLinesText(drives));
+  return WriteTextFileAtomic(path, SettingsText(settings) + DriveLinesText(drives) + DialogDirsText(dirs));
+}
+
+bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives) {
+  TextStream old;
+  const DialogDirs dirs = old.Open(path) ? ParseDialogDirs(old.Text()) : DialogDirs{};
+  return WriteSettingsFile(path, settings, drives, dirs);
 }
 
 bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
                    int date_mode, int remember_dirs, int clear_after) {
-  // The settings dialog knows nothing of the drives: keep those on disk.
+  // Only the five settings change: keep the drives and folders on disk.
   TextStream old;
-  const DriveMap drives = old.Open(path) ? ParseDriveLines(old.Text()) : DriveMap{};
+  const bool had = old.Open(path);
   return WriteSettingsFile(
-      path, Settings{max_page_size, data_files_first, date_mode, remember_dirs, clear_after}, drives);
+      path, Settings{max_page_size, data_files_first, date_mode, remember_dirs, clear_after},
+      had ? ParseDriveLines(old.Text()) : DriveMap{}, had ? ParseDialogDirs(old.Text()) : DialogDirs{});
+}
+
+bool UpdateSettingsFile(const std::string& path, const Settings& start,
+                        const std::function<void(Settings&, DriveMap&, DialogDirs&)>& change) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+  FolderLock turn(path);
+  Settings settings = start;
+  DriveMap drives;
+  DialogDirs dirs;
+  ReadSettingsFile(path, settings, &drives, &dirs);
+  change(settings, drives, dirs);
+  return WriteSettingsFile(path, settings, drives, dirs);
 }
 
 }  // namespace kartownik

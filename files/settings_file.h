@@ -4,6 +4,7 @@
 #define KARTOWNIK_FILES_SETTINGS_FILE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +52,20 @@ inline const std::vector<SettingsKey> kSettingsKeys = {
 /// The word a key writes for value; the word of 0 for any other value.
 std::string_view SettingsWordFor(const SettingsKey& key, int value);
 
+/// The folders the window's file dialogs were last used in, kept while
+/// KATALOGI=PAMIETAJ; empty for none.
+struct DialogDirs {
+  std::string add_files;      ///< Dodaj pliki
+  std::string load_template;  ///< Wczytaj szablon
+  std::string save_list;      ///< Zapisz liste
+  bool operator==(const DialogDirs&) const = default;
+};
+
 /// Reads the file into settings; keys that are missing keep their values.
-/// When drives is given it becomes the file's drive map. False (nothing
-/// changed) when the file cannot be opened.
-bool ReadSettingsFile(const std::string& path, Settings& settings, DriveMap* drives = nullptr);
+/// When drives or dirs is given it becomes the file's drive map or dialog
+/// folders. False (nothing changed) when the file cannot be opened.
+bool ReadSettingsFile(const std::string& path, Settings& settings, DriveMap* drives = nullptr,
+                      DialogDirs* dirs = nullptr);
 
 /// Parses settings text (already folded to LF) into settings.
 void ParseSettings(const std::string& text, Settings& settings);
@@ -65,7 +76,7 @@ std::string SettingsText(int max_page_size, int data_files_first, int date_mode,
                          int remember_dirs, int clear_after);
 
 /// Creates the file's folder and replaces the file atomically, keeping the
-/// drive lines of the file it replaces. False when it could not be written;
+/// drive lines and dialog folders of the file it replaces. False when it could not be written;
 /// the old file then stays as it was.
 bool WriteSettings(const std::string& path, int max_page_size, int data_files_first,
                    int date_mode, int remember_dirs, int clear_after);
@@ -83,8 +94,31 @@ DriveMap ParseDriveLines(const std::string& text);
 /// the comment line, then one line per drive; empty for no drives.
 std::string DriveLinesText(const DriveMap& drives);
 
-/// Writes the 36 lines and then the drive lines, as WriteSettings does.
+/// Writes the 36 lines and then the drive lines, as WriteSettings does,
+/// keeping the dialog folders of the file it replaces.
 bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives);
+/// Writes the 36 lines, the drive lines and the dialog folders.
+bool WriteSettingsFile(const std::string& path, const Settings& settings, const DriveMap& drives,
+                       const DialogDirs& dirs);
+
+// The dialog folders follow the drive lines, headed by a comment line:
+// "OSTATNI_DODAJ_PLIKI=/home/jan/strony" and the like. No key and no drive
+// begins so, so readers that know only those pass over them.
+
+/// Reads the dialog folders of settings text (LF); the last line of each
+/// wins, and a folder that is not full is passed over.
+DialogDirs ParseDialogDirs(const std::string& text);
+
+/// The dialog folders as stored (each in Windows-1250 when it can hold it):
+/// the comment line, then one line per folder; empty for none.
+std::string DialogDirsText(const DialogDirs& dirs);
+
+/// Changes the settings file under a lock on its folder, so that programs
+/// changing it at once take turns: change gets what the file holds (start
+/// and no drives or folders when there is no file) and edits it, then the
+/// file is replaced. False when it could not be written.
+bool UpdateSettingsFile(const std::string& path, const Settings& start,
+                        const std::function<void(Settings&, DriveMap&, DialogDirs&)>& change);
 
 }  // namespace kartownik
 

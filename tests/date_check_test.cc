@@ -138,7 +138,7 @@ TEST(DateCheckTest, WritesThePagesOfEachModeAfterEachChange) {
 
 TEST(DateCheckTest, ReasonsAndAllUpToDateNote) {
   DateCheckSite site(kDifferent, true, 1);
-  site.core.m_bTellUpToDate = true;
+  site.core.m_bWindow = true;
   site.SetTime("b.tda", -120);
   site.SetTime("c.html", 60);
   EXPECT_EQ(site.Build(), (Pages{"b.html", "c.html"}));

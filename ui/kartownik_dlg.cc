@@ -21,6 +21,7 @@
 
 #include "core/control_ids.h"
 #include "core/texts.h"
+#include "files/list_paths.h"
 #include "res/ui_texts.h"
 #include "ui/about_dlg.h"
 #include "ui/automation.h"
@@ -48,6 +49,7 @@ CKartownikDlg::CKartownikDlg(UserDialogs* dialogs, QWidget* parent)
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get()),
       m_core(*this),
       m_strTitle(texts::kTitle) {
+  m_core.m_bWindow = true;
   // A window of its own with a caption, a system menu and a minimise box; it
   // cannot be maximised or resized.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -266,9 +268,11 @@ void CKartownikDlg::OnLoadTemplate() {
   request.mode = FileRequest::Mode::kOpenOne;
   request.filters = {Qs(ui_texts::kTemplateFiles)};
   request.default_suffix = QStringLiteral("twz");
+  request.directory = PathText(m_core.DialogFolder(WindowState::Dialog::kLoadTemplate));
   const QStringList chosen = m_dialogs->ChooseFiles(this, request);
   if (chosen.isEmpty()) return;
   m_core.m_strTemplatePath = PathBytes(QDir::toNativeSeparators(chosen.front()));
+  m_core.RememberDialogFolder(WindowState::Dialog::kLoadTemplate, m_core.m_strTemplatePath);
   SetControlText(IDC_TEMPLATE_NAME, PathBytes(QFileInfo(chosen.front()).fileName()));
   m_core.LoadTemplateDescription();
 }
@@ -288,13 +292,43 @@ void CKartownikDlg::OnAddFiles() {
     request.filters = {Qs(ui_texts::kListFiles), Qs(ui_texts::kDataFiles)};
     request.default_suffix = QStringLiteral("tls");
   }
+  request.directory = PathText(m_core.DialogFolder(WindowState::Dialog::kAddFiles));
   const QStringList chosen = m_dialogs->ChooseFiles(this, request);
   if (chosen.isEmpty()) return;
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(chosen.size()));
   for (const QString& path : chosen) paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
+  m_core.RememberDialogFolder(WindowState::Dialog::kAddFiles, paths.front());
+  if (paths.size() == 1 && QFileInfo(chosen.front()).suffix() == QStringLiteral("tls")) {
+    AskForDrives(paths.front());
+  }
   m_core.AddFiles(paths);
   m_entries->Settle();
+}
+
+void CKartownikDlg::AskForDrives(const std::string& list_path) {
+  // Mapping a drive can make more of a list of lists readable, naming more
+  // drives: each drive is asked once.
+  std::vector<char> asked;
+  for (;;) {
+    char drive = 0;
+    for (const char unmapped : m_core.UnmappedDrives(list_path)) {
+      if (std::find(asked.begin(), asked.end(), unmapped) == asked.end()) {
+        drive = unmapped;
+        break;
+      }
+    }
+    if (drive == 0) return;
+    asked.push_back(drive);
+    const std::string question =
+        texts::kWhichFolderForDrive1 + std::string(1, drive) + texts::kWhichFolderForDrive2;
+    const QString folder =
+        m_dialogs->ChooseFolder(this, Qs(question.c_str()), PathText(FolderOf(FullPath(list_path))));
+    if (folder.isEmpty()) continue;  // the list is loaded as it is; its messages tell the rest
+    if (!m_core.MapDrive(drive, PathBytes(QDir::toNativeSeparators(folder)))) {
+      ShowMessage(texts::kCannotWriteSettings + m_core.m_strSettingsFile, texts::kCaptionWarning);
+    }
+  }
 }
 
 void CKartownikDlg::OnRemoveSelected() { m_core.OnRemoveSelected(); }
@@ -324,9 +358,11 @@ void CKartownikDlg::OnSaveList() {
   request.mode = FileRequest::Mode::kSave;
   request.filters = {Qs(ui_texts::kListFiles)};
   request.default_suffix = QStringLiteral("tls");
+  request.directory = PathText(m_core.DialogFolder(WindowState::Dialog::kSaveList));
   const QStringList chosen = m_dialogs->ChooseFiles(this, request);
   if (chosen.isEmpty()) return;
   const std::string path = PathBytes(QDir::toNativeSeparators(chosen.front()));
+  m_core.RememberDialogFolder(WindowState::Dialog::kSaveList, path);
   if (!m_core.SaveListFile(path)) {
     ShowMessage(texts::kCannotWriteList + path, texts::kCaptionWarning);
   }
@@ -336,6 +372,7 @@ void CKartownikDlg::OnSettings() {
   CSettingsDlg settings(this, *m_dialogs, m_core.m_strSettingsFile);
   settings.SetValues(m_core.m_bDataFilesFirst, m_core.m_nDateMode, m_core.m_bRememberDirs,
                      m_core.m_bClearAfter, m_core.m_nMaxPageSize);
+  settings.SetDrives(m_core.m_drives);
   settings.DoModal();
   m_core.ReadSettings();
 }

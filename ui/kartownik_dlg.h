@@ -66,6 +66,9 @@ class CKartownikDlg : public QDialog, public WindowOps {
   void OnLoadTemplate();
   void OnKillFocusTemplateName();
   void OnAddFiles();
+  /// Before a list file is loaded: asks, with a folder dialog, which folder
+  /// stands for each drive it names without one, and stores each mapping.
+  void AskForDrives(const std::string& list_path);
   void OnRemoveSelected();
   void OnClearList();
   void OnSelectAll();

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -55,8 +56,12 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
 
   // Group boxes first, so that they lie behind the buttons they frame.
   group(ui_texts::kDefaultFilesGroup, 5, 5, 145, 35, true);
-  group(ui_texts::kDateGroup, 5, 85, 210, 45, false);
-  group(ui_texts::kDirsGroup, 5, 135, 210, 35, false);
+  group(ui_texts::kDateGroup, 5, 85, 210, 45, true);
+  group(ui_texts::kDirsGroup, 5, 135, 210, 35, true);
+  // Where drive letters are not the system's own, the drives of lists made
+  // on Windows below the template's groups.
+  const bool drives = !DriveLettersAreNative();
+  if (drives) group(ui_texts::kDrivesGroup, 5, 175, 210, 55, true);
   group(ui_texts::kListGroup, 5, 45, 210, 35, true);
 
   choice = new QButtonGroup(this);
@@ -65,12 +70,12 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   radio(IDC_FILTER_DATA, ui_texts::kFilterData, 10, 25, 75, 10, true);
   choice = new QButtonGroup(this);
   right_edge = 213;
-  radio(IDC_DATE_ALWAYS, ui_texts::kDateAlways, 10, 95, 115, 10, false);
-  radio(IDC_DATE_NEWER, ui_texts::kDateNewer, 10, 105, 193, 10, false);
-  radio(IDC_DATE_DIFFERENT, ui_texts::kDateDifferent, 10, 115, 200, 10, false);
+  radio(IDC_DATE_ALWAYS, ui_texts::kDateAlways, 10, 95, 115, 10, true);
+  radio(IDC_DATE_NEWER, ui_texts::kDateNewer, 10, 105, 193, 10, true);
+  radio(IDC_DATE_DIFFERENT, ui_texts::kDateDifferent, 10, 115, 200, 10, true);
   choice = new QButtonGroup(this);
-  radio(IDC_DIRS_REMEMBER, ui_texts::kDirsRemember, 10, 145, 69, 9, false);
-  radio(IDC_DIRS_FORGET, ui_texts::kDirsForget, 10, 155, 66, 11, false);
+  radio(IDC_DIRS_REMEMBER, ui_texts::kDirsRemember, 10, 145, 69, 9, true);
+  radio(IDC_DIRS_FORGET, ui_texts::kDirsForget, 10, 155, 66, 11, true);
   QPushButton* ok = push(kIdOk, ui_texts::kOk, 155, 9, 60, 15);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &CSettingsDlg::OnOK);
@@ -80,8 +85,41 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, UserDialogs& dialogs, std::string se
   radio(IDC_LIST_CLEAR, ui_texts::kListClear, 10, 55, 102, 10, true);
   radio(IDC_LIST_KEEP, ui_texts::kListKeep, 10, 65, 102, 10, true);
 
+  if (drives) {
+    m_driveList = new QListWidget(this);
+    m_driveList->setGeometry(du.ToPixels(10, 185, 140, 40));
+    m_removeDrive = push(IDC_DRIVE_REMOVE, ui_texts::kRemoveDrive, 155, 185, 55, 14);
+    m_removeDrive->setEnabled(false);
+    connect(m_removeDrive, &QPushButton::clicked, this, &CSettingsDlg::OnRemoveDrive);
+    connect(m_driveList, &QListWidget::currentRowChanged, this,
+            [this](int row) { m_removeDrive->setEnabled(row >= 0); });
+  }
+
   UseClassicStyle(this);
-  setFixedSize(du.X(222), du.Y(175));
+  setFixedSize(du.X(222), du.Y(drives ? 235 : 175));
+}
+
+void CSettingsDlg::SetDrives(const DriveMap& drives) {
+  m_drives = drives;
+  m_removedDrives.clear();
+  if (m_driveList == nullptr) return;
+  m_driveList->clear();
+  for (const auto& [drive, folder] : m_drives) {
+    auto* item = new QListWidgetItem(QString(QChar(drive)) + QStringLiteral(":\\  ") + PathText(folder),
+                                     m_driveList);
+    item->setData(Qt::UserRole, QChar(drive));
+  }
+}
+
+void CSettingsDlg::OnRemoveDrive() {
+  if (m_driveList == nullptr) return;
+  QListWidgetItem* item = m_driveList->currentItem();
+  if (item == nullptr) return;
+  const char drive = static_cast<char>(item->data(Qt::UserRole).toChar().toLatin1());
+  m_drives.erase(drive);
+  m_removedDrives.push_back(drive);
+  delete item;
+  m_removeDrive->setEnabled(m_driveList->currentRow() >= 0);
 }
 
 void CSettingsDlg::SetValues(int bDataFilesFirst, int nDateMode, int bRememberDirs, int bClearAfter,
@@ -120,8 +158,13 @@ void CSettingsDlg::OnOK() {
   const int date_mode = Ticked(IDC_DATE_DIFFERENT) ? 1 : Ticked(IDC_DATE_NEWER) ? 2 : 0;
   const int remember_dirs = Ticked(IDC_DIRS_REMEMBER) ? 1 : 0;
   const int clear_after = Ticked(IDC_LIST_CLEAR) ? 1 : 0;
-  if (!WriteSettings(m_strSettingsFile, m_nMaxPageSize, data_files_first, date_mode, remember_dirs,
-                     clear_after)) {
+  // The drives and dialog folders on disk stay, but for the drives removed
+  // here; another program's changes to them meanwhile are kept.
+  const Settings chosen{m_nMaxPageSize, data_files_first, date_mode, remember_dirs, clear_after};
+  if (!UpdateSettingsFile(m_strSettingsFile, chosen, [&](Settings& settings, DriveMap& drives, DialogDirs&) {
+        settings = chosen;
+        for (const char drive : m_removedDrives) drives.erase(drive);
+      })) {
     m_dialogs.ShowMessage(this, ProgramText(texts::kCannotWriteSettings + m_strSettingsFile),
                           Qs(texts::kCaptionWarning));
   }

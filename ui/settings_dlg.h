@@ -7,10 +7,15 @@
 #include <QDialog>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "files/list_paths.h"
 
 #include "ui/user_dialogs.h"
 
 class QAbstractButton;
+class QListWidget;
+class QPushButton;
 
 namespace kartownik {
 
@@ -25,6 +30,8 @@ inline constexpr int IDC_DIRS_REMEMBER = 1023;
 inline constexpr int IDC_DIRS_FORGET = 1024;
 inline constexpr int IDC_LIST_CLEAR = 1025;
 inline constexpr int IDC_LIST_KEEP = 1026;
+inline constexpr int IDC_DRIVE_LIST = 1046;
+inline constexpr int IDC_DRIVE_REMOVE = 1047;
 
 class CSettingsDlg : public QDialog {
   Q_OBJECT
@@ -36,6 +43,13 @@ class CSettingsDlg : public QDialog {
   /// Stores the values the dialog shows and writes back.
   void SetValues(int bDataFilesFirst, int nDateMode, int bRememberDirs, int bClearAfter,
                  int nMaxPageSize);
+  /// The drive map the dialog lists (where drive letters are not the
+  /// system's own); OK removes from the settings file those removed here.
+  void SetDrives(const DriveMap& drives);
+  /// Removes the drive selected in the list (IDC_DRIVE_REMOVE).
+  void OnRemoveDrive();
+  /// The list of mapped drives, or null where drives are the system's own.
+  QListWidget* DriveList() const { return m_driveList; }
   /// Runs the dialog; Accepted after OK, Rejected after Cancel.
   int DoModal();
   /// Ticks the buttons the members give; never reads a button back.
@@ -43,7 +57,7 @@ class CSettingsDlg : public QDialog {
   /// Writes the settings the buttons show; closes whether or not that worked.
   void OnOK();
   void OnCancel();
-  /// The button with a number (1, 2, 1018 to 1026), or null.
+  /// The button with a number (1, 2, 1018 to 1026, 1047), or null.
   QAbstractButton* Control(int id) const;
 
   int m_nDateMode = 0;
@@ -61,6 +75,10 @@ class CSettingsDlg : public QDialog {
   UserDialogs& m_dialogs;
   std::string m_strSettingsFile;
   std::map<int, QAbstractButton*> m_controls;
+  DriveMap m_drives;                 ///< shown, less those removed
+  std::vector<char> m_removedDrives;
+  QListWidget* m_driveList = nullptr;
+  QPushButton* m_removeDrive = nullptr;
 };
 
 }  // namespace kartownik

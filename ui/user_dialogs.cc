@@ -11,7 +11,7 @@ QStringList QtUserDialogs::ChooseFiles(QWidget* parent, const FileRequest& reque
   QFileDialog dialog(parent);
   dialog.setNameFilters(request.filters);
   dialog.setDefaultSuffix(request.default_suffix);
-  dialog.setDirectory(QDir::currentPath());
+  dialog.setDirectory(request.directory.isEmpty() ? QDir::currentPath() : request.directory);
   switch (request.mode) {
     case FileRequest::Mode::kOpenOne:
       dialog.setFileMode(QFileDialog::ExistingFile);
@@ -29,6 +29,14 @@ QStringList QtUserDialogs::ChooseFiles(QWidget* parent, const FileRequest& reque
   QStringList chosen = dialog.selectedFiles();
   if (!chosen.isEmpty()) QDir::setCurrent(QFileInfo(chosen.front()).absolutePath());
   return chosen;
+}
+
+QString QtUserDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+  QFileDialog dialog(parent, title, start.isEmpty() ? QDir::currentPath() : start);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
 }
 
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& caption) {

@@ -17,6 +17,7 @@ struct FileRequest {
   Mode mode = Mode::kOpenOne;
   QStringList filters;    ///< name filters, "Name (*.ext)"; the first is offered first
   QString default_suffix; ///< added to a typed name without one, e.g. "tls"
+  QString directory;      ///< the folder the dialog opens in; empty: the current folder
 };
 
 class UserDialogs {
@@ -25,6 +26,9 @@ class UserDialogs {
   /// The chosen files' full paths; empty when the user cancelled. A save
   /// dialog accepts a new name and asks before an existing file is replaced.
   virtual QStringList ChooseFiles(QWidget* parent, const FileRequest& request) = 0;
+  /// A folder dialog titled title, opening in start: the chosen folder's
+  /// full path; empty when the user cancelled.
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
   /// A message box with text, caption and one OK button; returns when closed.
   virtual void ShowMessage(QWidget* parent, const QString& text, const QString& caption) = 0;
 };
@@ -36,6 +40,7 @@ class UserDialogs {
 class QtUserDialogs : public UserDialogs {
  public:
   QStringList ChooseFiles(QWidget* parent, const FileRequest& request) override;
+  QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
   void ShowMessage(QWidget* parent, const QString& text, const QString& caption) override;
 };
 

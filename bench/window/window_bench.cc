@@ -32,6 +32,7 @@ class BenchDialogs : public UserDialogs {
     next.clear();
     return chosen;
   }
+  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
   void ShowMessage(QWidget*, const QString& text, const QString&) override {
     if (messages++ == 0) std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -855,12 +857,18 @@ class WindowTest : public QObject {
                 }
                 for (int id : {IDC_DATE_ALWAYS, IDC_DATE_NEWER, IDC_DATE_DIFFERENT, IDC_DIRS_REMEMBER,
                                IDC_DIRS_FORGET}) {
-                  QVERIFY(!settings->Control(id)->isEnabled());
+                  QVERIFY(settings->Control(id)->isEnabled());
                 }
                 QTest::mouseClick(settings->Control(IDC_FILTER_DATA), Qt::LeftButton);
                 QTest::mouseClick(settings->Control(IDC_LIST_KEEP), Qt::LeftButton);
+                QTest::mouseClick(settings->Control(IDC_DATE_DIFFERENT), Qt::LeftButton);
+                // On its label: a short one leaves the middle of the button empty.
+                QTest::mouseClick(settings->Control(IDC_DIRS_REMEMBER), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(10, 5));
                 QCOMPARE(settings->Control(IDC_FILTER_LISTS)->isChecked(), false);
                 QCOMPARE(settings->Control(IDC_LIST_CLEAR)->isChecked(), false);
+                QCOMPARE(settings->Control(IDC_DATE_ALWAYS)->isChecked(), false);
+                QCOMPARE(settings->Control(IDC_DIRS_FORGET)->isChecked(), false);
                 QTest::mouseClick(settings->Control(kIdOk), Qt::LeftButton);
                 QVERIFY(!settings->isVisible());
               });
@@ -873,11 +881,14 @@ class WindowTest : public QObject {
     QVERIFY(ReadSettingsFile(SettingsPath(), on_disk, &drives));
     QCOMPARE(on_disk.data_files_first, 1);
     QCOMPARE(on_disk.clear_after, 0);
+    QCOMPARE(on_disk.date_mode, 1);
+    QCOMPARE(on_disk.remember_dirs, 1);
+    QCOMPARE(W().Core().m_nDateMode, 1);
     QVERIFY(drives == (DriveMap{{'C', "/home/jan/strony"}}));
     QVERIFY(m_dialogs->messages.isEmpty());
   }
 
-  void settingsEnterKeepsStoredOnlyValues() {
+  void settingsEnterKeepsTheValues() {
     QVERIFY(WriteSettings(SettingsPath(), 100000, 0, 2, 1, 1));
     OpenWindow();
     WithModal([&] { Click(IDC_SETTINGS); },
@@ -935,6 +946,156 @@ class WindowTest : public QObject {
     QCOMPARE(m_dialogs->messages[0].text, U("Nie mogę zapisać pliku ustawień ") + settings_path);
     QCOMPARE(m_dialogs->messages[0].caption, U("Uwaga!"));
     QCOMPARE(W().Core().m_bDataFilesFirst, 0);
+  }
+
+  void dateCheckFromTheWindow() {
+    // NOWSZA from the settings file: a second Convert finds every page up
+    // to date and says so; a changed data file is the one page written.
+    QVERIFY(WriteSettings(SettingsPath(), 100000, 0, 2, 0, 0));
+    const QString tpl = Write("t.twz", "Opis\r\n[<<<1>>>]\r\n");
+    const QString a = Write("a.tda", "<<<1>>>a");
+    const QString b = Write("b.tda", "<<<1>>>b");
+    const QDateTime hour_ago = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& f : {tpl, a, b}) {
+      QFile file(f);
+      QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(hour_ago, QFileDevice::FileModificationTime));
+    }
+    OpenWindow();
+    LoadTemplate(tpl);
+    AddFiles({a, b});
+    Click(IDC_CONVERT);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    Write("a.html", "stara");
+    Click(IDC_CONVERT);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].caption, U("Sukces!"));
+    QCOMPARE(m_dialogs->messages[0].text,
+             U("Wszystkie strony są aktualne\nŻadnej nie trzeba było budować ponownie"));
+    QCOMPARE(Read(Path("a.html")), QByteArray("stara"));
+    {
+      QFile file(a);
+      QVERIFY(file.open(QIODevice::ReadWrite) &&
+              file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    Click(IDC_CONVERT);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(Read(Path("a.html")), QByteArray("[a]\r\n"));
+    QCOMPARE(W().Core().LastRun().pages_written, std::size_t{1});
+    QCOMPARE(W().Core().LastRun().up_to_date, std::size_t{1});
+  }
+
+  void rememberedFolders_data() {
+    QTest::addColumn<int>("remember");
+    QTest::newRow("PAMIETAJ") << 1;
+    QTest::newRow("ZAPOMNIJ") << 0;
+  }
+  void rememberedFolders() {
+    QFETCH(int, remember);
+    QVERIFY(WriteSettings(SettingsPath(), 100000, 1, 0, remember, 0));
+    QVERIFY(QDir().mkpath(Path("dane")) && QDir().mkpath(Path("wzorce")) && QDir().mkpath(Path("listy")));
+    const QString data = Write("dane/a.tda", "<<<1>>>a");
+    const QString tpl = Write("wzorce/t.twz", "Opis\r\n<<<1>>>\r\n");
+    OpenWindow();
+    AddFiles({data});
+    LoadTemplate(tpl);
+    m_dialogs->answers.append(QStringList{Path("listy/l.tls")});
+    Click(IDC_SAVE_LIST);
+    for (const FileRequest& request : m_dialogs->requests) QCOMPARE(request.directory, QString());
+    // The next start opens each dialog in its own folder, or all in the
+    // current folder.
+    m_window.reset();
+    m_dialogs->requests.clear();
+    OpenWindow();
+    Click(IDC_ADD_FILES);
+    Click(IDC_LOAD_TEMPLATE);
+    Click(IDC_SAVE_LIST);
+    QCOMPARE(m_dialogs->requests.size(), 3);
+    const QStringList expected = remember ? QStringList{Path("dane"), Path("wzorce"), Path("listy")}
+                                          : QStringList{QString(), QString(), QString()};
+    for (int i = 0; i < 3; ++i) QCOMPARE(m_dialogs->requests[i].directory, expected[i]);
+    Settings on_disk;
+    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk));
+    QCOMPARE(on_disk, (Settings{99328, 1, 0, remember, 0}));
+  }
+
+  void driveQuestion() {
+    // A list made on Windows: its template and data on drive C:.
+    QVERIFY(QDir().mkpath(Path("kopia/strony")));
+    Write("kopia/strony/t.twz", "Opis: z Windows\r\n[<<<1>>>]\r\n");
+    Write("kopia/strony/a.tda", "<<<1>>>a");
+    const QString list = Write("lista.tls", "-C:\\strony\\t.twz\r\nt.twz\r\nC:\\strony\\a.tda\r\n");
+    OpenWindow();
+    // Cancelled: the list is loaded as it is, and Convert's message says
+    // what to do in the window.
+    AddFiles({list});
+    QCOMPARE(m_dialogs->folder_titles, QStringList{U("Który katalog zastępuje dysk C:\\ listy z Windows?")});
+    QVERIFY(!W().Control(IDC_CONVERT)->isEnabled());
+    QCOMPARE(Shown(), QStringList{U("C:\\strony\\a.tda")});
+    Click(IDC_CLEAR_LIST);
+    // Answered: the drive is mapped and stored, and the list loads whole.
+    m_dialogs->folder_answers = QStringList{Path("kopia")};
+    AddFiles({list});
+    QCOMPARE(m_dialogs->folder_titles.size(), 2);
+    QCOMPARE(Shown(), QStringList{Path("kopia/strony/a.tda")});
+    QCOMPARE(Description()->text(), U("z Windows"));
+    QVERIFY(W().Control(IDC_CONVERT)->isEnabled());
+    Settings on_disk;
+    DriveMap drives;
+    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk, &drives));
+    QVERIFY(drives == (DriveMap{{'C', Path("kopia").toStdString()}}));
+    // Known now: no question.
+    Click(IDC_CLEAR_LIST);
+    AddFiles({list});
+    QCOMPARE(m_dialogs->folder_titles.size(), 2);
+    QVERIFY(m_dialogs->messages.isEmpty());
+  }
+
+  void unmappedDriveMessageNamesTheWindow() {
+    Write("t.twz", "Opis\r\n[<<<1>>>]\r\n");
+    const QString list = Write("lista.tls", "-t.twz\r\nt.twz\r\nD:\\b.tda\r\n");
+    OpenWindow();
+    AddFiles({list});
+    Click(IDC_CONVERT);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text,
+             U("Nie mogę otworzyć pliku danych D:\\b.tda\nDysk D: nie jest przypisany do żadnego "
+               "katalogu. Wczytaj listę ponownie przyciskiem\nDodaj pliki i wskaż katalog, który "
+               "zastępuje ten dysk\nOmijam plik"));
+  }
+
+  void settingsRemoveDrive_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void settingsRemoveDrive() {
+    QFETCH(bool, confirm);
+    QVERIFY(WriteSettingsFile(SettingsPath(), Settings{}, {{'C', "/c"}, {'D', "/d"}},
+                              DialogDirs{"/dane", "", ""}));
+    OpenWindow();
+    WithModal([&] { Click(IDC_SETTINGS); },
+              [&](QWidget* modal) {
+                auto* settings = qobject_cast<CSettingsDlg*>(modal);
+                QVERIFY(settings != nullptr);
+                QListWidget* list = settings->DriveList();
+                QVERIFY(list != nullptr);
+                QCOMPARE(list->count(), 2);
+                QCOMPARE(list->item(0)->text(), U("C:\\  /c"));
+                QVERIFY(!settings->Control(IDC_DRIVE_REMOVE)->isEnabled());
+                list->setCurrentRow(0);
+                QTest::mouseClick(settings->Control(IDC_DRIVE_REMOVE), Qt::LeftButton);
+                QCOMPARE(list->count(), 1);
+                QCOMPARE(list->item(0)->text(), U("D:\\  /d"));
+                QTest::mouseClick(settings->Control(confirm ? kIdOk : kIdCancel), Qt::LeftButton);
+              });
+    Settings on_disk;
+    DriveMap drives;
+    DialogDirs dirs;
+    QVERIFY(ReadSettingsFile(SettingsPath(), on_disk, &drives, &dirs));
+    const DriveMap left = confirm ? DriveMap{{'D', "/d"}} : DriveMap{{'C', "/c"}, {'D', "/d"}};
+    QVERIFY(drives == left);
+    QVERIFY(W().Core().m_drives == left);
+    QVERIFY(dirs == (DialogDirs{"/dane", "", ""}));
   }
 
   void aboutBox_data() {

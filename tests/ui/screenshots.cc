@@ -61,6 +61,7 @@ class ShotDialogs : public UserDialogs {
   QStringList ChooseFiles(QWidget*, const FileRequest&) override {
     return answers.isEmpty() ? QStringList() : answers.takeFirst();
   }
+  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
   void ShowMessage(QWidget*, const QString&, const QString&) override {
     if (on_message) on_message();
   }

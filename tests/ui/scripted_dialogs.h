@@ -24,6 +24,8 @@ class ScriptedDialogs : public UserDialogs {
   QList<QStringList> answers;         ///< the next file dialogs' choices, in order
   QList<FileRequest> requests;        ///< every file dialog asked for
   QList<Message> messages;            ///< every message shown
+  QStringList folder_answers;         ///< the next folder dialogs' choices (empty = cancelled)
+  QStringList folder_titles;          ///< every folder dialog's title
   std::function<void()> on_message;   ///< runs while a message is shown
   bool follows_choice = false;        ///< a choice makes its folder current, as QtUserDialogs does
 
@@ -32,6 +34,10 @@ class ScriptedDialogs : public UserDialogs {
     const QStringList chosen = answers.isEmpty() ? QStringList() : answers.takeFirst();
     if (follows_choice && !chosen.isEmpty()) QDir::setCurrent(QFileInfo(chosen.front()).absolutePath());
     return chosen;
+  }
+  QString ChooseFolder(QWidget*, const QString& title, const QString&) override {
+    folder_titles.append(title);
+    return folder_answers.isEmpty() ? QString() : folder_answers.takeFirst();
   }
   void ShowMessage(QWidget*, const QString& text, const QString& caption) override {
     messages.append({text, caption});
