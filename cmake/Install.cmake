@@ -36,8 +36,22 @@ endif()
 # example site.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/etc/default.makro
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kartownik)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The example site is installed file by file, as the repository holds it: a
+# build of it (tools/quickstart.sh) leaves its pages beside the data files,
+# and they are not part of the example.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/etc/default.makro
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/etc)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/examples/site/aktualnosci.tda
+  ${PROJECT_SOURCE_DIR}/examples/site/aktualnosci.tls
+  ${PROJECT_SOURCE_DIR}/examples/site/aktualnosci.twz
+  ${PROJECT_SOURCE_DIR}/examples/site/index.tda
+  ${PROJECT_SOURCE_DIR}/examples/site/kontakt.tda
+  ${PROJECT_SOURCE_DIR}/examples/site/o-nas.tda
+  ${PROJECT_SOURCE_DIR}/examples/site/strona.tls
+  ${PROJECT_SOURCE_DIR}/examples/site/szablon.twz
+  ${PROJECT_SOURCE_DIR}/examples/site/wszystko.tls
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/site)
 
 # Manual pages and the changelog go in gzip -9n form (no name or time stamp
 # inside), as Debian wants them.
@@ -98,6 +112,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KARTOWNIK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-qpa-plugins")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "static web site builder from page templates and data files")
 # The summary is the synopsis line; this is the extended description.
 set(CPACK_PACKAGE_DESCRIPTION "Kartownik stron WWW fills the numbered placeholders of one HTML page
@@ -115,4 +130,12 @@ find_program(KARTOWNIK_GROFF groff)
 if(BUILD_TESTING AND KARTOWNIK_GROFF)
   add_test(NAME man_pages_render_without_warnings
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/man_pages_test.sh ${out}/kartownik.1 ${out}/kartownik-cli.1)
+endif()
+
+# A Debian package of a tree configured for another prefix is refused, with
+# a message that names the script which builds one for /usr.
+if(BUILD_TESTING AND NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  add_test(NAME cpack_deb_refuses_a_prefix_other_than_usr
+    COMMAND sh -c "! out=$(\"$0\" -G DEB --config \"$1\" -B \"$2\" 2>&1) && printf '%s\\n' \"$out\" | grep -q 'tools/install-package.sh'"
+            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}/cpack-refused)
 endif()

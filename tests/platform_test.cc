@@ -188,7 +188,9 @@ TEST(FileIdTest, IdentifierFromTheFolderAgreesWithTheWholePath) {
     const bool found = IdentifyFile(path, want, &want_size);
     EXPECT_EQ(files.Identify(path, got, &got_size), found) << path;
     EXPECT_EQ(got, want) << path;
-    if (found && !std::filesystem::is_directory(path)) EXPECT_EQ(got_size, want_size) << path;
+    if (found && !std::filesystem::is_directory(path)) {
+      EXPECT_EQ(got_size, want_size) << path;
+    }
   }
 }
 

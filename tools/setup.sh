@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in tools/deps/*.txt that are missing.
-# Runs apt-get as root, or through sudo.
+# Installs the Debian packages listed in tools/deps/*.txt that are missing:
+# every list, or with --quick-start only the lists marked with a line
+# "#: quick-start" (what building and running the programs needs; the test,
+# cross-build and packaging tools are in the other lists). Runs apt-get as
+# root, or through sudo, and waits for the package database while another
+# apt-get holds it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(cat "$here"/deps/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+lists=("$here"/deps/*.txt)
+if [ "${1:-}" = "--quick-start" ]; then
+  mapfile -t lists < <(grep -lx '#: quick-start' "${lists[@]}")
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--quick-start]" >&2
+  exit 64
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -12,6 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt=(apt-get -o DPkg::Lock::Timeout=600)
+  $sudo "${apt[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

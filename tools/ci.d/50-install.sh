@@ -9,7 +9,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export KARTOWNIK_PACKAGE_BUILD_DIR=$work/build
+# The package build: a scratch one, unless the caller shares one (.ci/run).
+export KARTOWNIK_PACKAGE_BUILD_DIR=${KARTOWNIK_PACKAGE_BUILD_DIR:-$work/build}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 deb=$("$top/tools/install-package.sh" --no-install | tail -n 1)
@@ -17,7 +18,7 @@ version=$(dpkg-deb -f "$deb" Version)
 echo "package: $(basename "$deb")"
 
 # The installed tree.
-DESTDIR=$work/root cmake --install "$work/build" >/dev/null
+DESTDIR=$work/root cmake --install "$KARTOWNIK_PACKAGE_BUILD_DIR" >/dev/null
 (cd "$work/root" && find . ! -type d | sed 's#^\./#/#' | LC_ALL=C sort) > "$work/files"
 grep -v '^#' "$top/packaging/installed-files.txt" | LC_ALL=C sort > "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the installed files differ from packaging/installed-files.txt"
@@ -54,12 +55,12 @@ if dpkg-query -W -f='${Status}' kartownik 2>/dev/null | grep -q 'install ok inst
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >/dev/null
 removed=0
 remove() {
   [ "$removed" = 1 ] && return
   removed=1
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq kartownik >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 remove -y -qq kartownik >/dev/null
 }
 trap 'remove; rm -rf "$work"' EXIT
 
