@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/cp1250.h"
 #include "platform/file_id.h"
 #include "platform/file_io.h"
 
@@ -133,8 +134,34 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
   return true;
 }
 
+namespace {
+
+// How much of a data path the page's name keeps: all but its last three
+// characters. A Windows-1250 path (and any path not well-formed UTF-8) has a
+// character a byte; a UTF-8 one is cut before the lead byte of its third
+// character from the end, so the name stays UTF-8. Where the last three
+// bytes are ASCII both give the same cut, and the path need not be looked at.
+std::size_t OutputNameKept(std::string_view path) {
+  if (path.size() <= 3) return 0;
+  std::size_t kept = path.size() - 3;
+  bool ascii_tail = true;
+  for (std::size_t i = kept; i < path.size(); ++i) {
+    ascii_tail = ascii_tail && static_cast<unsigned char>(path[i]) < 0x80;
+  }
+  if (ascii_tail || ClassifyText(path) != TextKind::kUtf8) return kept;
+  kept = path.size();
+  for (int characters = 0; characters < 3 && kept > 0; ++characters) {
+    do {
+      --kept;
+    } while (kept > 0 && (static_cast<unsigned char>(path[kept]) & 0xC0) == 0x80);
+  }
+  return kept;
+}
+
+}  // namespace
+
 void OutputNameInto(std::string_view data_path, std::string& out) {
-  const std::size_t kept = data_path.size() > 3 ? data_path.size() - 3 : 0;
+  const std::size_t kept = OutputNameKept(data_path);
   out.clear();
   out.reserve(kept + 4);
   out.append(data_path.substr(0, kept));

@@ -142,6 +142,16 @@ TEST(MakeOutputNameTest, DropsThreeCharactersAndAddsHtml) {
       {"ab", "html"},
       {"abc", "html"},
       {"", "html"},
+      // UTF-8 entries lose three characters, whatever their lengths in bytes;
+      // Windows-1250 ones three bytes.
+      {"plik\xc4\x85\xc4\x87\xc4\x99", "plikhtml"},
+      {"strona.\xc5\xbc\xc3\xb3\xc5\x82", "strona.html"},
+      {"\xc5\xbc\xc3\xb3\xc5\x82w.tda", "\xc5\xbc\xc3\xb3\xc5\x82w.html"},
+      {"\xe2\x82\xac\xf0\x9f\x98\x80\xc4\x85", "html"},
+      {"a\xe2\x82\xac\xf0\x9f\x98\x80\xc4\x85", "ahtml"},
+      {"plik\xb9\xe6\xea", "plikhtml"},
+      {"plik.\xb9\xe6", "plikhtml"},
+      {"\xc4\x85.tda\xff\xc4\x85", "\xc4\x85.tdahtml"},
   };
   for (const auto& [entry, name] : cases) EXPECT_EQ(MakeOutputName(entry), name) << entry;
 }
