@@ -9,10 +9,15 @@
 #include "cli/console_window.h"
 #include "cli/polish_cli.h"
 #include "cli/run_inputs.h"
+#include "core/texts.h"
 #include "core/window_state.h"
 
 namespace kartownik {
 namespace {
+
+constexpr char kNoTemplate[] =
+    "Nie podano wzorca strony: wskaż go opcją --template PLIK.twz\n"
+    "(albo wierszem \"-ścieżka wzorca\" na początku pliku listy)\nPrzerywam działanie";
 
 int DefaultJobs() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -63,6 +68,12 @@ int RunBuild(const BuildArgs& args, std::vector<std::string>* read) {
     }
   }
   if (!loaded) return 2;  // the list file cannot be read
+  if (state.m_bListOfLists == 0 && state.m_strTemplatePath.empty()) {
+    // The window's Convert waits for a template; here the run would only
+    // report a template without a name.
+    window.ShowMessage(kNoTemplate, texts::kCaptionWarning);
+    return kExitStopped;
+  }
   state.OnConvert();
   window.EndProgress();
   if (!args.quiet) {

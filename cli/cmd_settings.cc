@@ -139,10 +139,10 @@ int RunSettings(const SettingsArgs& args, bool set) {
     std::fputs((ValueLines(settings) + DriveLines(drives)).c_str(), stdout);
     return 0;
   }
-  if (args.assignments.empty()) return UsageError("settings set: podaj KLUCZ=WARTOŚĆ");
+  if (args.assignments.empty()) return UsageError("settings set: podaj KLUCZ=WARTOŚĆ", "settings set");
   for (const std::string& assignment : args.assignments) {
     std::string error;
-    if (!Assign(settings, drives, assignment, error)) return UsageError(error);
+    if (!Assign(settings, drives, assignment, error)) return UsageError(error, "settings set");
   }
   if (!WriteSettingsFile(state.m_strSettingsFile, settings, drives)) {
     window.ShowMessage(texts::kCannotWriteSettings + state.m_strSettingsFile, texts::kCaptionWarning);

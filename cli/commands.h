@@ -35,8 +35,14 @@ const std::vector<std::string>& OptionWords();
 /// least when some of it could not be written.
 int WithOutputChecked(int status);
 
-/// Prints a usage error on standard error and returns kExitUsage.
-int UsageError(const std::string& message);
+/// Prints a usage error on standard error, pointing at the help of command
+/// ("build", "settings set"; empty: the program's own help), and returns
+/// kExitUsage.
+int UsageError(const std::string& message, const std::string& command = {});
+
+/// The subcommands that app parsed, outermost first, joined by spaces
+/// ("settings set"); empty when none was.
+std::string ParsedCommand(const CLI::App& app);
 
 }  // namespace kartownik
 

@@ -48,9 +48,18 @@ int WithOutputChecked(int status) {
   return status;
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kartownik-cli: %s\nSpróbuj: kartownik-cli --help\n", message.c_str());
+int UsageError(const std::string& message, const std::string& command) {
+  const std::string help = command.empty() ? "kartownik-cli --help" : "kartownik-cli " + command + " --help";
+  std::fprintf(stderr, "kartownik-cli: %s\nSpróbuj: %s\n", message.c_str(), help.c_str());
   return kExitUsage;
+}
+
+std::string ParsedCommand(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) {
+    const std::string inner = ParsedCommand(*sub);
+    return inner.empty() ? sub->get_name() : sub->get_name() + " " + inner;
+  }
+  return {};
 }
 
 }  // namespace kartownik
@@ -192,7 +201,8 @@ int RunCommandLine(int argc, char** argv) {
       }
       return WithOutputChecked(0);
     }
-    return UsageError(PolishError(e, std::vector<std::string>(argv + 1, argv + argc), app));
+    return UsageError(PolishError(e, std::vector<std::string>(argv + 1, argv + argc), app),
+                      ParsedCommand(app));
   }
   std::string epoch_error;
   if (!CheckSourceDateEpoch(epoch_error)) return UsageError(epoch_error);

@@ -61,6 +61,9 @@ bool WindowState::LoadListFile(const std::string& given) {
     }
   }
   for (const std::string& entry : list.entries) {
+    // An empty line names no file: taken as an entry it would only be
+    // reported as a data file that cannot be opened.
+    if (entry.empty()) continue;
     window_.AddEntry(ResolveListPath(entry, folder, m_drives).path);
   }
   window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));

@@ -96,9 +96,10 @@ MemberList ParseMemberList(TextStream& stream) {
       if (!line.empty()) ++count;
       break;
     }
+    // An empty line names no data file and is passed over.
     if (!line.empty() && line[0] == '$') {
       list.option_words.push_back(line.substr(1));
-    } else {
+    } else if (!line.empty()) {
       ++count;
     }
   }
@@ -110,7 +111,7 @@ MemberList ParseMemberList(TextStream& stream) {
   list.data_lines.resize(count);
   for (std::string& data : list.data_lines) {
     bool ended_by_lf = ReadLine(stream, line);
-    while (ended_by_lf && !line.empty() && line[0] == '$') ended_by_lf = ReadLine(stream, line);
+    while (ended_by_lf && (line.empty() || line[0] == '$')) ended_by_lf = ReadLine(stream, line);
     data = line;
   }
   return list;

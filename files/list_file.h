@@ -59,7 +59,8 @@ bool WriteListFile(const std::string& path, const ListFile& list);
 /// A member list of a list of lists, read by the run's own rules: its first
 /// character is dropped, the rest of line 1 is the template path, line 2 the
 /// template name, and of the lines after them those beginning with "$" are
-/// option lines wherever they stand; the others are data lines.
+/// option lines wherever they stand; empty lines are passed over, and the
+/// others are data lines.
 struct MemberList {
   std::string template_path;
   std::string template_name;

@@ -50,8 +50,21 @@ check "skip rc" 1 "$rc"
 check "skip message" "Uwaga!: Nie mogę otworzyć pliku danych $here/missing.tda
 Omijam plik" "$err"
 
-# Missing template: the run's own message, exit 2; unreadable list file: exit 2.
-"$cli" build --quiet index.tda 2>/dev/null; check "no template rc" 2 "$?"
+# No template: a message that names --template, exit 2; unreadable list
+# file: exit 2.
+err=$("$cli" build --quiet index.tda 2>&1); rc=$?
+check "no template rc" 2 "$rc"
+case $err in
+  "Uwaga!: Nie podano wzorca strony: wskaż go opcją --template "*) ;;
+  *) echo "FAIL no template message: [$err]" >&2; fail=1 ;;
+esac
+[ ! -e index.html.tmp ] && [ "$(ls -A | grep -c '\.tmp$')" = 0 ] || { echo "FAIL: temporary file" >&2; fail=1; }
+# An empty line of a list file is passed over, not taken as a data file
+# without a name.
+printf -- '-szablon.twz\r\nStrona\r\n\r\nindex.tda\r\n\r\n' > pusty.tls
+err=$("$cli" build --quiet pusty.tls 2>&1); rc=$?
+check "empty line rc" 0 "$rc"
+check "empty line stderr" "" "$err"
 err=$("$cli" build --quiet none.tls 2>&1); rc=$?
 check "no list rc" 2 "$rc"
 check "no list message" "Uwaga!: Nie mogę otworzyć pliku listy $here/none.tls" "$err"

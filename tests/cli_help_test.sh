@@ -43,6 +43,23 @@ run 64 "--option: wartość iso2 nie należy do {EMAIL,ISO2,ISO1,NBSP,UTF8}" mer
 run 64 "--section: za dużo wartości" build --section A --section B x.tda
 run 64 "brak argumentu KLUCZ=WARTOŚĆ" settings set
 
+# A usage error points at the help of the command it was made in.
+while IFS='|' read -r args help; do
+  read -ra words <<<"$args"
+  got=$("$cli" "${words[@]}" 2>&1 | sed -n 2p)
+  [ "$got" = "Spróbuj: kartownik-cli $help" ] ||
+    { echo "FAIL [$args]: expected [Spróbuj: kartownik-cli $help], got [$got]" >&2; fail=1; }
+done <<'EOF'
+--frobnicate|--help
+frobnicate|--help
+build --frobnicate x.tda|build --help
+build|build --help
+merge a.twz|merge --help
+settings --frobnicate|settings --help
+settings set|settings set --help
+settings set NIEZNANY=1|settings set --help
+EOF
+
 out=$("$cli" --version); rc=$?
 [ "$rc" = 0 ] || { echo "FAIL --version: exit $rc" >&2; fail=1; }
 [ "$out" = "kartownik-cli (Kartownik stron WWW) $version" ] ||

@@ -51,8 +51,11 @@ TEST_F(ListFileTest, Loads) {
       {"template_line_last", "-T\n", {}, {}, 0, "before"},
       {"unterminated_name_is_entry", "-T\nname", {"name"}, {}, 0, "before"},
       {"unknown_option_word", "$iso2\n$ISO2 \n$\n", {}, {IDC_SAVE_OPTIONS}, 0, "before"},
-      {"empty_line_ends_header", "$ISO1\n\n$EMAIL\n-x\n+\n", {"", "$EMAIL", "+", "-x"},
+      // An empty line ends the header but is no entry, there or among the
+      // entries.
+      {"empty_line_ends_header", "$ISO1\n\n$EMAIL\n-x\n+\n", {"$EMAIL", "+", "-x"},
        {IDC_SAVE_OPTIONS, IDC_OPT_ISO1}, 0, "before"},
+      {"empty_lines_among_entries", "a.tda\n\n\nb.tda\n\n", {"a.tda", "b.tda"}, {}, 0, "before"},
       {"list_of_lists_mark", "+ anything\nl1.tls\n$ISO2\n", {"$ISO2", "l1.tls"}, {}, 1, "before"},
       {"unterminated_option_is_entry", "$ISO2", {"$ISO2"}, {}, 0, "before"},
       {"last_template_pair_wins", "-A\nfirst\n$EMAIL\n-B\nsecond\nz\n", {"z"},

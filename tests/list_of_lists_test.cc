@@ -81,8 +81,8 @@ TEST_F(ListOfListsTest, Failures) {
            "\nPrzerywam działanie", false},
       {"data_missing", "-" + one + "\nN\n" + dir.File("x.tda") + "\n" + dir.File("a.tda") + "\n",
        "Uwaga! Nie mogę otworzyć pliku danych " + dir.File("x.tda") + "\nOmijam ten plik", true},
-      {"empty_data_line", "-" + one + "\nN\n\n",
-       "Uwaga! Nie mogę otworzyć pliku danych \nOmijam ten plik", true},
+      // An empty line names no data file and is passed over.
+      {"empty_data_lines", "-" + one + "\nN\n\n" + dir.File("a.tda") + "\n\n", "", true},
       {"page_cannot_be_opened", "-" + one + "\nN\n" + dir.File("d.tda") + "\n",
        "Uwaga! Nie mogę otworzyć pliku html " + dir.File("d.html") + "\nPrzerywam działanie", false},
   };
@@ -98,7 +98,8 @@ TEST_F(ListOfListsTest, Failures) {
     run.ConvertListOfLists();
     std::vector<std::string> messages;
     for (const auto& m : w.messages) messages.push_back(m.caption + " " + m.text);
-    std::vector<std::string> expected{c.message};
+    std::vector<std::string> expected;
+    if (!c.message.empty()) expected.push_back(c.message);
     if (c.finished) expected.push_back("Sukces! Zakończono przetwarzanie listy list");
     EXPECT_EQ(messages, expected) << c.name;
     EXPECT_EQ(w.EntryCount(), c.finished ? 0 : 1) << c.name;
