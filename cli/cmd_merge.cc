@@ -23,6 +23,9 @@
 namespace kartownik {
 namespace {
 
+// No list file is read here: the option alone.
+constexpr char kUtf8Advice[] = "dodaj opcję --option UTF8";
+
 struct MergeArgs {
   std::vector<std::string> options;
   std::string section;
@@ -56,7 +59,8 @@ int RunMerge(const MergeArgs& args) {
   for (const auto* source : {&args.template_path, &args.data_path}) {
     const TextStream& stream = source == &args.template_path ? template_stream : data_stream;
     if (DamagedByWatch(stream.Text(), setup.encoding)) {
-      window.ShowMessage(Utf8SourceWarning(*source, setup.damaging), texts::kCaptionWarning);
+      window.ShowMessage(MixedTextWarning(*source, setup.encoding, setup.damaging, kUtf8Advice),
+                         texts::kCaptionWarning);
       status = 1;
       break;
     }

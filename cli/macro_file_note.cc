@@ -24,8 +24,11 @@ std::string MissingMacroFileNote() {
   text += "; umieść tam plik makro, np.: mkdir \"" + dir + "\" & copy \"" + source + "\" \"" + dir +
           "\\\"";
 #else
-  text += "; umieść tam plik makro, np.: mkdir -p '" + dir +
-          "' && cp examples/etc/default.makro '" + dir + "/'";
+  // The installed program's own file, else the one of the source tree (a
+  // program run from its build folder).
+  std::string source = BundledMacroFile();
+  if (source.empty()) source = "examples/etc/default.makro";
+  text += "; umieść tam plik makro, np.: mkdir -p '" + dir + "' && cp '" + source + "' '" + dir + "/'";
 #endif
   return text;
 }

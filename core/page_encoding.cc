@@ -33,7 +33,7 @@ void EncodePage(std::string& page, const PageEncoding& encoding, std::string& sc
 }
 
 bool DamagedByWatch(std::string_view source, const PageEncoding& encoding) {
-  return encoding.watch && ClassifyText(source) == TextKind::kUtf8;
+  return encoding.watch && ClassifyText(source) == encoding.watched;
 }
 
 bool BuiltAsBytes(std::string_view data, const PageEncoding& encoding) {
@@ -50,11 +50,14 @@ void EncodeBytePage(std::string& page, const PageEncoding& encoding, std::string
   page.swap(scratch);
 }
 
-std::string Utf8SourceWarning(const std::string& path, const std::vector<std::string>& sections) {
+std::string MixedTextWarning(const std::string& path, const PageEncoding& encoding,
+                             const std::vector<std::string>& sections, const std::string& advice) {
   std::string names;
   for (const std::string& name : sections) names += (names.empty() ? "" : ", ") + name;
-  return texts::kUtf8SourceOpening + path + texts::kUtf8SourceMiddle + names +
-         texts::kUtf8SourceEnding;
+  const bool utf8_source = encoding.watched == TextKind::kUtf8;
+  return texts::kMixedTextOpening + path +
+         (utf8_source ? texts::kUtf8SourceMiddle : texts::kCp1250SourceMiddle) + names +
+         (utf8_source ? texts::kCp1250SectionsEnding : texts::kUtf8SectionsEnding) + advice;
 }
 
 namespace {
@@ -67,12 +70,13 @@ bool IsAscii(const std::string& text) {
 }
 
 // The commands from first on, loaded from a macro file of kind, made fit for
-// the page text; adds the section to damaging when its Windows-1250 texts
-// would meet UTF-8 sources byte for byte.
+// the page text; adds the section to damaging when its texts, not plain
+// ASCII, would meet sources of the other encoding byte for byte.
 void Adopt(PageSetup& setup, std::size_t first, TextKind kind, bool iso2_section,
            const std::string& section) {
   if (!setup.encoding.utf8) {
-    if (kind != TextKind::kCp1250) return;
+    if (kind == TextKind::kAscii) return;
+    setup.encoding.watched = kind == TextKind::kCp1250 ? TextKind::kUtf8 : TextKind::kCp1250;
     for (std::size_t i = first; i < setup.macros.size(); ++i) {
       const MacroCommand& command = setup.macros[i];
       if (!IsAscii(command.m_strSearch) || !IsAscii(command.m_strReplacement)) {

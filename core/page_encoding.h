@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/macros.h"
+#include "platform/cp1250.h"
 
 namespace kartownik {
 
@@ -42,9 +43,12 @@ class WindowOps;
 struct PageEncoding {
   bool utf8 = false;   ///< UTF8 ticked: sources recognised, the page text UTF-8
   bool iso2 = false;   ///< with utf8: the page written in ISO-8859-2
-  /// Without utf8: loaded sections hold Windows-1250 text, which would damage
-  /// UTF-8 sources; the run notes such sources.
+  /// Without utf8: loaded sections hold text of one encoding that is not
+  /// plain ASCII, which would damage sources of the other (watched: UTF-8
+  /// sources for Windows-1250 sections, Windows-1250 ones for UTF-8
+  /// sections); the run notes such sources.
   bool watch = false;
+  TextKind watched = TextKind::kUtf8;
   /// With utf8: the template and the macro commands as Windows-1250 text,
   /// when both are (else null). A page whose data file is not UTF-8 is then
   /// built from them and converted once at the end, which gives the same
@@ -65,7 +69,7 @@ void ToPageText(std::string& text, const PageEncoding& encoding);
 /// (scratch is working space); otherwise unchanged.
 void EncodePage(std::string& page, const PageEncoding& encoding, std::string& scratch);
 
-/// True when encoding.watch is set and source is UTF-8 text.
+/// True when encoding.watch is set and source is text of the watched kind.
 bool DamagedByWatch(std::string_view source, const PageEncoding& encoding);
 
 /// True when a page of data is built through encoding.byte_program.
@@ -75,8 +79,11 @@ bool BuiltAsBytes(std::string_view data, const PageEncoding& encoding);
 /// ISO-8859-2 (scratch is working space).
 void EncodeBytePage(std::string& page, const PageEncoding& encoding, std::string& scratch);
 
-/// The warning that path is UTF-8 text the named sections would damage.
-std::string Utf8SourceWarning(const std::string& path, const std::vector<std::string>& sections);
+/// The warning that path is text of the kind encoding watches, which the
+/// named sections would damage, ended by advice (texts::kTickUtf8Box or
+/// texts::kGiveUtf8Option).
+std::string MixedTextWarning(const std::string& path, const PageEncoding& encoding,
+                             const std::vector<std::string>& sections, const std::string& advice);
 
 /// The macro commands of a set of ticked options and how their pages are
 /// read and written.
@@ -87,8 +94,8 @@ struct PageSetup {
   /// file is not UTF-8, and every text has a Windows-1250 form).
   MacroList byte_macros;
   bool byte_macros_ok = true;
-  /// The loaded sections (names as UTF-8) whose texts are Windows-1250 and
-  /// not plain ASCII, when UTF8 is not ticked.
+  /// The loaded sections (names as UTF-8) whose texts are not plain ASCII,
+  /// when UTF8 is not ticked (their kind is encoding.watched's other).
   std::vector<std::string> damaging;
   int failed = 0;  ///< sections whose loading showed the macro-file message
 };

@@ -36,14 +36,24 @@ inline constexpr char kCannotWriteSettings[] = "Nie mogę zapisać pliku ustawie
 inline constexpr char kMacroFileFailed[] =
     "Nie powiodło się wczytanie pliku makro\n"
     "dalsze przetwarzanie odbędzie się bez uwzględnienia poleceń makra!";
-// A UTF-8 source met sections written for Windows-1250: opening, the path,
-// middle, the section names, ending.
-inline constexpr char kUtf8SourceOpening[] = "Plik ";
+// A source met sections written in the other encoding (without UTF8): the
+// opening, the path, the middle of its kind, the section names, the ending of
+// the sections' kind, the advice of the front end.
+inline constexpr char kMixedTextOpening[] = "Plik ";
 inline constexpr char kUtf8SourceMiddle[] =
     " jest zapisany w UTF-8, a polecenia makra zaznaczonej opcji (sekcja ";
-inline constexpr char kUtf8SourceEnding[] =
+inline constexpr char kCp1250SourceMiddle[] =
+    " jest zapisany w Windows-1250, a polecenia makra zaznaczonej opcji (sekcja ";
+inline constexpr char kCp1250SectionsEnding[] =
     ") zamieniają znaki Windows-1250 i mogą uszkodzić jego tekst.\n"
-    "Strony zapisuję jak dotąd; aby przekształcić je poprawnie, zaznacz Strony w UTF-8";
+    "Strony zapisuję jak dotąd; aby przekształcić je poprawnie, ";
+inline constexpr char kUtf8SectionsEnding[] =
+    ") zamieniają znaki UTF-8 i mogą uszkodzić jego tekst.\n"
+    "Strony zapisuję jak dotąd; aby przekształcić je poprawnie, ";
+// The advice that ends it: the window's box, the command line's option.
+inline constexpr char kTickUtf8Box[] = "zaznacz Strony w UTF-8";
+inline constexpr char kGiveUtf8Option[] =
+    "dodaj opcję --option UTF8 (w pliku listy: wiersz $UTF8)";
 // A path on a drive that the settings file maps to no folder: "\nDysk C: ...
 // settings set C:=...", between the path and the ending of a message.
 inline constexpr char kDriveNotMapped1[] = "\nDysk ";

@@ -92,7 +92,8 @@ BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string t
 void WindowState::WarnUtf8Source(const std::string& path) {
   if (report_.utf8_sources) return;
   report_.utf8_sources = true;
-  window_.ShowMessage(Utf8SourceWarning(path, damaging_), texts::kCaptionWarning);
+  window_.ShowMessage(MixedTextWarning(path, encoding_, damaging_, m_strUtf8Advice),
+                      texts::kCaptionWarning);
 }
 
 void WindowState::TickOption(std::string_view word) {

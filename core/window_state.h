@@ -14,6 +14,7 @@
 
 #include "core/date_check.h"
 #include "core/macros.h"
+#include "core/texts.h"
 #include "core/page_builder.h"
 #include "core/window_ops.h"
 #include "files/list_paths.h"
@@ -27,8 +28,9 @@ struct RunReport {
   std::size_t up_to_date = 0;     ///< pages the date check left as they were
   std::size_t skipped = 0;        ///< data files that could not be opened
   std::size_t warnings = 0;       ///< other warnings the run went on past (a missing macro file)
-  /// A UTF-8 source met sections written for Windows-1250 without UTF8
-  /// ticked (warned once per run; the pages are written as always).
+  /// A source met sections written in the other encoding (UTF-8 text and
+  /// Windows-1250 sections, or the reverse) without UTF8 ticked (warned once
+  /// per run; the pages are written as always).
   bool utf8_sources = false;
   bool stopped = false;           ///< ended by a "Przerywam działanie" message
   /// A replaced page could not keep its own owner, group, permissions or
@@ -59,6 +61,9 @@ class WindowState {
 
   std::string m_strMacroFile;      ///< the macro file
   std::string m_strSettingsFile;   ///< the settings file
+  /// How the user ticks UTF8, ending the warning of text the sections would
+  /// damage: the window's box, or a front end's own option.
+  std::string m_strUtf8Advice = texts::kTickUtf8Box;
   std::string m_strListFile;       ///< the list file loaded last (full), an input of its pages
   DriveMap m_drives;               ///< the settings file's drive map, for lists made on Windows
   std::string m_strTimesFolder;    ///< the record of input times (ROZNA), files/page_times.h
@@ -198,7 +203,7 @@ class WindowState {
   /// UTF-8 text the loaded sections would damage.
   BuildOptions PrepareTemplate(const std::string& path, std::string text, TemplateProgram& program,
                                TemplateProgram& byte_program);
-  /// Warns, once per run, that path is UTF-8 text the sections damage.
+  /// Warns, once per run, that path is text the sections damage.
   void WarnUtf8Source(const std::string& path);
   /// The folder relative paths of lists and typed template names are taken
   /// from: that of the list loaded last, else the current folder.

@@ -166,17 +166,23 @@ std::string MacroFilePath() {
   return fixed;
 }
 
-#ifdef _WIN32
 std::string BundledMacroFile() {
   const std::string program_dir = ProgramDirectory();
   if (program_dir.empty()) return {};
+#ifdef _WIN32
   for (const char* place : {"\\", "\\examples\\etc\\"}) {
     const std::string path = program_dir + place + kMacroFileName;
     if (IsFile(path)) return path;
   }
+#else
+  const std::string path =
+      (std::filesystem::path(program_dir) / KARTOWNIK_BINDIR_TO_DATADIR / "kartownik" / kMacroFileName)
+          .lexically_normal()
+          .string();
+  if (IsFile(path)) return path;
+#endif
   return {};
 }
-#endif
 
 bool MacroFileFound() { return IsFile(MacroFilePath()); }
 

@@ -36,12 +36,12 @@ std::vector<std::string> MacroFileFallbackDirs();
 /// the fixed directory's (missing) one.
 std::string MacroFilePath();
 
-#ifdef _WIN32
-/// The macro file that came with the program, for the user to copy:
-/// default.makro beside the program, else examples\etc\default.makro there;
-/// empty when neither exists.
+/// The macro file that came with the program, for the user to copy, whether
+/// KARTOWNIK_ETC is set or not: on Windows default.makro beside the program,
+/// else examples\etc\default.makro there; elsewhere share/kartownik beside
+/// the program's folder (an installed program). Empty when there is none (a
+/// program run from its build folder).
 std::string BundledMacroFile();
-#endif
 
 /// True when MacroFilePath() names an existing file.
 bool MacroFileFound();

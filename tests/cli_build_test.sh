@@ -96,7 +96,7 @@ printf '<<<1>>>Źródło światła: Łódź, „Ósemka” -- ,,tak'"''"'' > utf
 err=$("$cli" build --quiet --template utf.twz --option ISO2 utf.tda 2>&1); rc=$?
 check "utf8 warning rc" 1 "$rc"
 case "$err" in
-  "Uwaga!: Plik $here/utf.tda jest zapisany w UTF-8"*"(sekcja ISO2)"*"zaznacz Strony w UTF-8") ;;
+  "Uwaga!: Plik $here/utf.tda jest zapisany w UTF-8"*"(sekcja ISO2)"*"dodaj opcję --option UTF8 (w pliku listy: wiersz \$UTF8)") ;;
   *) echo "FAIL utf8 warning: [$err]" >&2; fail=1 ;;
 esac
 grep -q $'\xc5\xb1r' utf.html || { echo "FAIL: the page without UTF8 is not as always" >&2; fail=1; }
@@ -141,7 +141,14 @@ mkdir "$work/empty-etc"
 err=$(KARTOWNIK_ETC="$work/empty-etc" "$cli" build --quiet --option NBSP --option EMAIL strona.tls 2>&1)
 check "no macro rc" 1 "$?"
 check "no macro messages" 3 "$(printf '%s\n' "$err" | grep -c '^Uwaga!: Nie powiodło się wczytanie pliku makro$')"
-check "no macro hint" "kartownik-cli: nie ma pliku default.makro w katalogu $work/empty-etc; umieść tam plik makro, np.: mkdir -p '$work/empty-etc' && cp examples/etc/default.makro '$work/empty-etc/'" \
+check "no macro hint" "kartownik-cli: nie ma pliku default.makro w katalogu $work/empty-etc; umieść tam plik makro, np.: mkdir -p '$work/empty-etc' && cp 'examples/etc/default.makro' '$work/empty-etc/'" \
+  "$(printf '%s\n' "$err" | grep '^kartownik-cli:')"
+# An installed program names the macro file installed with it.
+mkdir -p "$work/prefix/bin" "$work/prefix/share/kartownik"
+cp "$cli" "$work/prefix/bin/"
+cp "$work/etc/default.makro" "$work/prefix/share/kartownik/"
+err=$(KARTOWNIK_ETC="$work/empty-etc" "$work/prefix/bin/$(basename "$cli")" build --quiet --option NBSP strona.tls 2>&1)
+check "installed hint" "kartownik-cli: nie ma pliku default.makro w katalogu $work/empty-etc; umieść tam plik makro, np.: mkdir -p '$work/empty-etc' && cp '$work/prefix/share/kartownik/default.makro' '$work/empty-etc/'" \
   "$(printf '%s\n' "$err" | grep '^kartownik-cli:')"
 
 # Without KARTOWNIK_ETC a macro file missing from the user's folder is taken

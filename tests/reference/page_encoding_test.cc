@@ -270,6 +270,48 @@ TEST_F(PageEncodingTest, OneWarningPerRunNamingTheFirstFile) {
   EXPECT_EQ(core.LastRunStatus(), 1);
 }
 
+// The reverse mix: a UTF-8 macro file's texts on Windows-1250 sources. The
+// warning ends with the advice of the front end.
+TEST_F(PageEncodingTest, Utf8MacroFileOnWindows1250SourcesWarnsOnce) {
+  dir.Write("etc/default.makro", CrLf(macro_utf8));
+  const struct {
+    const char* name;
+    Sources sources;
+    std::vector<int> boxes;
+    bool warned;
+  } cases[] = {
+      {"Windows-1250 sources, ISO1", Sources::kCp1250, {IDC_OPT_ISO1}, true},
+      {"mixed sources, ISO2", Sources::kMixed, {IDC_OPT_ISO2}, true},
+      {"UTF-8 sources, ISO1", Sources::kUtf8, {IDC_OPT_ISO1}, false},
+      {"Windows-1250 sources, NBSP and EMAIL (ASCII)", Sources::kCp1250, {IDC_OPT_NBSP, IDC_OPT_EMAIL}, false},
+      {"Windows-1250 sources, UTF8 ISO1", Sources::kCp1250, {IDC_OPT_UTF8, IDC_OPT_ISO1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSources(c.sources);
+    Tick(c.boxes);
+    window.messages.clear();
+    core.ConvertList();
+    EXPECT_EQ(core.LastRunStatus(), c.warned ? 1 : 0);
+    ASSERT_EQ(window.messages.size(), c.warned ? 1u : 0u);
+    if (!c.warned) continue;
+    const std::string section = c.boxes[0] == IDC_OPT_ISO1 ? "ISO1" : "ISO2";
+    EXPECT_EQ(window.messages[0].text,
+              "Plik " + dir.File("page.twz") +
+                  " jest zapisany w Windows-1250, a polecenia makra zaznaczonej opcji (sekcja " + section +
+                  ") zamieniają znaki UTF-8 i mogą uszkodzić jego tekst.\n"
+                  "Strony zapisuję jak dotąd; aby przekształcić je poprawnie, zaznacz Strony w UTF-8");
+  }
+  core.m_strUtf8Advice = texts::kGiveUtf8Option;
+  WriteSources(Sources::kCp1250);
+  Tick({IDC_OPT_ISO1});
+  window.messages.clear();
+  core.ConvertList();
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_TRUE(window.messages[0].text.ends_with("dodaj opcję --option UTF8 (w pliku listy: wiersz $UTF8)"))
+      << window.messages[0].text;
+}
+
 TEST_F(PageEncodingTest, UserSectionsOfTheMacroFile) {
   EXPECT_EQ(UserSectionNames(macro_cp1250), (std::vector<std::string>{"CUDZYSLOWY", "PAUZY"}));
   core.FillUserSections();

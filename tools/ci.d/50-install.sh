@@ -77,6 +77,12 @@ err=$(run kartownik-cli build --quiet strona.tls 2>&1) || fail "the example site
 [ -z "$err" ] || fail "the example site's build had messages: $err"
 grep -q 'iso-8859-2' "$work/site/index.html" || fail "the installed macro file was not applied"
 out=$(run kartownik-cli build --quiet wszystko.tls 2>&1) || fail "the list of lists failed: $out"
+# With a macro folder of its own that is empty, the hint names the installed
+# macro file to copy there.
+mkdir "$work/empty-etc"
+out=$(run env KARTOWNIK_ETC="$work/empty-etc" kartownik-cli build --quiet --option NBSP strona.tls 2>&1) || true
+printf '%s\n' "$out" | grep -q "cp '/usr/share/kartownik/default.makro' '$work/empty-etc/'" ||
+  fail "the missing macro file's hint does not name the installed one: $out"
 # An installed window starts (and runs until it is stopped) and writes no
 # D-Bus service file of its own.
 rc=0
