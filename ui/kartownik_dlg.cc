@@ -22,6 +22,7 @@
 #include "core/control_ids.h"
 #include "core/texts.h"
 #include "files/list_paths.h"
+#include "platform/etc_dir.h"
 #include "res/ui_texts.h"
 #include "ui/about_dlg.h"
 #include "ui/automation.h"
@@ -154,7 +155,10 @@ void CKartownikDlg::CreateControls() {
   replace->setToolTip(Qs(ui_texts::kOptReplaceFileTip));
   // The sections of the macro file as it is when the box is ticked.
   connect(replace, &QCheckBox::toggled, this, [this](bool on) {
-    if (on && !m_bConverting) m_core.FillUserSections();
+    if (on && !m_bConverting) {
+      m_core.m_strMacroFile = MacroFilePath();
+      m_core.FillUserSections();
+    }
   });
   auto* replace_file = new QComboBox(this);
   replace_file->setEditable(true);
@@ -348,6 +352,9 @@ void CKartownikDlg::OnInvertSelection() {
 void CKartownikDlg::OnConvert() {
   m_bConverting = true;
   m_lastPaint.invalidate();
+  // The macro file as it is now: one the user put in place while the window
+  // was open (in the user's folder, over the bundled one) is used.
+  m_core.m_strMacroFile = MacroFilePath();
   m_core.OnConvert();
   m_bConverting = false;
   m_entries->Settle();

@@ -926,6 +926,40 @@ class WindowTest : public QObject {
     QCOMPARE(W().Core().m_bDataFilesFirst, 0);
   }
 
+  // A run takes the macro file as it is then: with none in the user's folder
+  // when the window opened, the one of $XDG_CONFIG_DIRS is used, and one put
+  // in the user's folder while the window is open is used by the next run.
+  void macroFileChosenForEachRun() {
+    struct Env {
+      QByteArray home = qgetenv("XDG_CONFIG_HOME"), dirs = qgetenv("XDG_CONFIG_DIRS");
+      ~Env() {
+        qputenv("XDG_CONFIG_HOME", home);
+        qputenv("XDG_CONFIG_DIRS", dirs);
+      }
+    } restore;
+    qunsetenv("KARTOWNIK_ETC");
+    qputenv("XDG_CONFIG_HOME", Path("home").toUtf8());
+    qputenv("XDG_CONFIG_DIRS", Path("xdg").toUtf8());
+    QDir().mkpath(Path("xdg/kartownik"));
+    Write("xdg/kartownik/default.makro", "NBSP\r\n\" w \" \" w&nbsp;\"\r\n\"\"\r\n");
+    const QString tpl = Write("t.twz", "Opis: strona\r\n<p><<<1>>></p>\r\n");
+    const QString a = Write("a.tda", "<<<1>>>dom w lesie");
+    OpenWindow();
+    LoadTemplate(tpl);
+    Click(IDC_MORE);
+    Click(IDC_OPT_NBSP);
+    AddFiles({a});
+    Click(IDC_CONVERT);
+    QCOMPARE(Read(Path("a.html")), QByteArray("<p>dom w&nbsp;lesie</p>\r\n"));
+
+    QDir().mkpath(Path("home/kartownik"));
+    Write("home/kartownik/default.makro", "NBSP\r\n\" w \" \" w&#160;\"\r\n\"\"\r\n");
+    AddFiles({a});
+    Click(IDC_CONVERT);
+    QCOMPARE(Read(Path("a.html")), QByteArray("<p>dom w&#160;lesie</p>\r\n"));
+    QVERIFY(m_dialogs->messages.isEmpty());
+  }
+
   void settingsWriteFailure() {
     // The settings folder cannot be made: a file stands in its way.
     Write("plik", "");
