@@ -74,6 +74,10 @@ std::string Utf16(const std::string& ascii) {
 
 const std::string kTemplate = "opis\r\n<<<1>>> strona\r\n";
 const std::string kStop = "\nPrzerywam działanie\n";
+// A list without a template line, and no --template.
+const std::string kNoTemplate =
+    "Uwaga!: Nie podano wzorca strony: wskaż go opcją --template PLIK.twz\n"
+    "(albo wierszem \"-ścieżka wzorca\" na początku pliku listy)" + kStop;
 
 TEST(BadInput, HugeDataFileOrTemplate) {
   constexpr std::size_t kSize = 100u << 20;
@@ -171,13 +175,13 @@ TEST(BadInput, OddBytesInBuilds) {
        {"l.tls"}, 0, "", {{"site/a.html", "a strona\r\n"}}},
       {"utf16_list_file",
        {{"site/t.twz", kTemplate}, {"site/a.tda", "<<<1>>>a"}, {"site/l.tls", Utf16(list)}},
-       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca " + kStop, {{"site/a.html", kAbsent}}},
+       {"l.tls"}, 2, kNoTemplate, {{"site/a.html", kAbsent}}},
       {"empty_template", {{"site/t.twz", ""}, {"site/a.tda", "<<<1>>>a"}},
        {"--template", "t.twz", "a.tda"}, 0, "", {{"site/a.html", ""}}},
       {"empty_data_file", {{"site/t.twz", kTemplate}, {"site/a.tda", ""}},
        {"--template", "t.twz", "a.tda"}, 0, "", {{"site/a.html", " strona\r\n"}}},
       {"empty_list_file", {{"site/t.twz", kTemplate}, {"site/l.tls", ""}},
-       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca " + kStop, {}},
+       {"l.tls"}, 2, kNoTemplate, {}},
       {"empty_macro_file", {{"site/t.twz", kTemplate}, {"site/a.tda", "<<<1>>>a"}, {"etc/default.makro", ""}},
        {"--option", "ISO2", "--option", "NBSP", "--template", "t.twz", "a.tda"}, 0, "",
        {{"site/a.html", "a strona\r\n"}}},
