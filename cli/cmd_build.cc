@@ -30,7 +30,6 @@ int RunBuild(const BuildArgs& args, std::vector<std::string>* read) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
   WindowState state(window);
-  state.m_strUtf8Advice = texts::kGiveUtf8Option;
   state.ReadSettings();
   state.m_build.jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
   // The settings' date check, unless the command line names one.

@@ -1,6 +1,7 @@
 #include "cli/run_inputs.h"
 
 #include "cli/commands.h"
+#include "core/texts.h"
 #include "files/list_paths.h"
 
 namespace kartownik {
@@ -21,6 +22,8 @@ void AddRunInputs(CLI::App& app, RunInputs& inputs) {
 }
 
 bool LoadRunInputs(WindowState& state, const RunInputs& inputs) {
+  // UTF8 is ticked here by an option (or a list's "$UTF8" line), not a box.
+  state.m_strUtf8Advice = texts::kGiveUtf8Option;
   if (!state.AddFiles(inputs.files)) return false;
   if (!inputs.template_path.empty()) state.SetTemplatePath(FullPath(inputs.template_path));
   for (const std::string& word : inputs.options) state.TickOption(word);
