@@ -154,6 +154,8 @@ bool Shoot(const QString& out) {
   const WindowState& core = window.Core();
   settings.SetValues(core.m_bDataFilesFirst, core.m_nDateMode, core.m_bRememberDirs,
                      core.m_bClearAfter, core.m_nMaxPageSize);
+  // A drive of lists made on Windows, so that its group shows an entry.
+  settings.SetDrives({{'C', "/home/jan/strony"}});
   settings.DoDataExchange();
   ok = Save(settings, out + QStringLiteral("/settings.png")) && ok;
   settings.hide();
