@@ -14,6 +14,7 @@ if(PROJECT_VERSION_TWEAK STREQUAL "")
 else()
   set(KARTOWNIK_VERSION_FOUR "${PROJECT_VERSION}")
 endif()
+string(REPLACE "." "," KARTOWNIK_VERSION_COMMAS "${KARTOWNIK_VERSION_FOUR}")
 # The data folder relative to the programs' folder, for an installed tree
 # moved elsewhere as a whole.
 file(RELATIVE_PATH KARTOWNIK_BINDIR_TO_DATADIR

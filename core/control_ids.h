@@ -1,5 +1,5 @@
-// Numbers of the main window's controls; the window operations address the
-// controls by them.
+// Numbers of the main window's controls, by which the window operations
+// address them, and of the settings dialog's.
 #ifndef KARTOWNIK_CORE_CONTROL_IDS_H_
 #define KARTOWNIK_CORE_CONTROL_IDS_H_
 
@@ -34,6 +34,21 @@ inline constexpr int IDC_RESERVED4 = 1041;
 inline constexpr int IDC_FILES_GROUP = 1042;
 inline constexpr int IDC_TEMPLATE_GROUP = 1043;
 inline constexpr int IDC_EXTRA_GROUP = 1045;
+
+// The settings dialog.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int IDC_FILTER_LISTS = 1018;
+inline constexpr int IDC_FILTER_DATA = 1019;
+inline constexpr int IDC_DATE_ALWAYS = 1020;
+inline constexpr int IDC_DATE_NEWER = 1021;
+inline constexpr int IDC_DATE_DIFFERENT = 1022;
+inline constexpr int IDC_DIRS_REMEMBER = 1023;
+inline constexpr int IDC_DIRS_FORGET = 1024;
+inline constexpr int IDC_LIST_CLEAR = 1025;
+inline constexpr int IDC_LIST_KEEP = 1026;
+inline constexpr int IDC_DRIVE_LIST = 1046;
+inline constexpr int IDC_DRIVE_REMOVE = 1047;
 
 }  // namespace kartownik
 

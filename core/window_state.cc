@@ -188,6 +188,24 @@ bool WindowState::AddFiles(const std::vector<std::string>& given) {
   return true;
 }
 
+bool WindowState::OpenFiles(const std::vector<std::string>& given) {
+  std::vector<std::string> paths;
+  std::string template_path;
+  for (const std::string& path : given) {
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.compare(dot + 1, std::string::npos, "twz") == 0) {
+      template_path = path;
+    } else {
+      paths.push_back(path);
+    }
+  }
+  bool ok = true;
+  if (!paths.empty()) ok = AddFiles(paths);
+  if (!template_path.empty()) SetTemplatePath(FullPath(template_path));
+  return ok;
+}
+
 void WindowState::AddDataFiles(const std::vector<std::string>& paths) {
   m_bListOfLists = 0;
   window_.SetTitle(texts::kTitle);

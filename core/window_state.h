@@ -166,6 +166,10 @@ class WindowState {
   /// files; then repeated entries are removed. False when the list file could
   /// not be opened.
   bool AddFiles(const std::vector<std::string>& paths);
+  /// Files named when the window starts: the last "*.twz" among them is
+  /// loaded as Load template loads a chosen file (made full), the others go
+  /// to AddFiles together. False when a list file could not be opened.
+  bool OpenFiles(const std::vector<std::string>& paths);
   /// Adds data files: leaves list-of-lists mode, sets the plain title, adds
   /// each path at its sorted place and removes repeated entries.
   void AddDataFiles(const std::vector<std::string>& paths);

@@ -29,6 +29,7 @@
 #include "ui/classic_style.h"
 #include "ui/dialog_units.h"
 #include "ui/file_list.h"
+#include "ui/main_layout.h"
 #include "ui/settings_dlg.h"
 #include "ui/shown_text.h"
 #include "ui/system_menu.h"
@@ -223,38 +224,17 @@ void CKartownikDlg::Place(int id, int x, int y, int width, int height) {
 }
 
 void CKartownikDlg::ArrangeControls() {
-  Place(IDC_FILES_GROUP, 2, 5, 620, 250);
-  Place(IDC_ADD_FILES, 507, 15, 110, 30);
-  Place(IDC_SELECT_ALL, 507, 60, 110, 20);
-  Place(IDC_CLEAR_LIST, 507, 85, 110, 20);
-  Place(IDC_INVERT_SELECTION, 507, 120, 110, 20);
-  Place(IDC_REMOVE_SELECTED, 507, 145, 110, 20);
-  Place(IDC_SAVE_LIST, 507, 175, 110, 20);
-  Place(IDC_CONVERT, 507, 217, 110, 30);
-  Place(IDC_FILE_PROGRESS, 619, 10, 7, 310);
-  Place(IDC_LIST_PROGRESS, 627, 10, 7, 310);
-  Place(IDC_FILE_LIST, 7, 17, 495, 230);
-  Place(IDC_SETTINGS, 507, 265, 110, 20);
-  Place(IDC_MORE, 507, 300, 110, 20);
-  Place(IDC_TEMPLATE_GROUP, 2, 255, 500, 65);
-  Place(IDC_LOAD_TEMPLATE, 7, 272, 100, 20);
-  Place(IDC_TEMPLATE_NAME, 7, 292, 100, 20);
-  Place(IDC_TEMPLATE_DESCRIPTION, 112, 265, 385, 50);
-  Place(IDC_EXTRA_GROUP, 2, 320, 630, 132);
-  Place(IDC_SAVE_OPTIONS, 7, 335, 310, 20);
-  Place(IDC_OPT_ISO2, 7, 362, 310, 20);
-  Place(IDC_OPT_ISO1, 7, 384, 310, 20);
-  Place(IDC_OPT_EMAIL, 7, 406, 310, 20);
-  Place(IDC_OPT_NBSP, 7, 428, 310, 20);
+  for (const ControlPlace& place : kMainLayout) {
+    Place(place.id, place.x, place.y, place.width, place.height);
+  }
   // The label of 1034 is read whole: where this font needs more than its
   // 170 pixels, the box 1035 beside it gives them up, keeping its right edge.
-  const int replace_width = std::max(170, Control(IDC_OPT_REPLACE_FILE)->sizeHint().width());
-  Place(IDC_OPT_REPLACE_FILE, 317, 428, replace_width, 20);
-  Place(IDC_REPLACE_FILE, 317 + replace_width, 428, 310 - replace_width, 20);
-  Place(IDC_OPT_UTF8, 317, 340, 310, 20);
-  Place(IDC_RESERVED3, 317, 362, 310, 20);
-  Place(IDC_RESERVED2, 317, 384, 310, 20);
-  Place(IDC_RESERVED4, 317, 406, 310, 20);
+  const QRect option = Control(IDC_OPT_REPLACE_FILE)->geometry();
+  const QRect box = Control(IDC_REPLACE_FILE)->geometry();
+  const int replace_width = std::max(option.width(), Control(IDC_OPT_REPLACE_FILE)->sizeHint().width());
+  Place(IDC_OPT_REPLACE_FILE, option.x(), option.y(), replace_width, option.height());
+  Place(IDC_REPLACE_FILE, option.x() + replace_width, box.y(), box.right() + 1 - option.x() - replace_width,
+        box.height());
   setFixedSize(kClientWidth, kClientHeight);
   move(0, 0);
 }

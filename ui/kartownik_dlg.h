@@ -16,6 +16,7 @@
 
 #include "core/window_state.h"
 #include "core/window_ops.h"
+#include "ui/main_layout.h"
 #include "ui/user_dialogs.h"
 
 class QMenu;
@@ -34,9 +35,9 @@ inline constexpr unsigned kSysCommandClose = 0xF060;
 
 /// The client area: what a 640 by 347 window (480 after More) of the classic
 /// dialog frame, 3 pixels each side and a 19-pixel caption, encloses.
-inline constexpr int kClientWidth = 634;
-inline constexpr int kClientHeight = 322;
-inline constexpr int kClientHeightMore = 455;
+inline constexpr int kClientWidth = kWindowWidth - 6;
+inline constexpr int kClientHeight = kWindowHeight - 25;
+inline constexpr int kClientHeightMore = kWindowHeightMore - 25;
 
 class CKartownikDlg : public QDialog, public WindowOps {
   Q_OBJECT

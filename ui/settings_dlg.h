@@ -11,6 +11,7 @@
 
 #include "files/list_paths.h"
 
+#include "core/control_ids.h"
 #include "ui/user_dialogs.h"
 
 class QAbstractButton;
@@ -18,20 +19,6 @@ class QListWidget;
 class QPushButton;
 
 namespace kartownik {
-
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int IDC_FILTER_LISTS = 1018;
-inline constexpr int IDC_FILTER_DATA = 1019;
-inline constexpr int IDC_DATE_ALWAYS = 1020;
-inline constexpr int IDC_DATE_NEWER = 1021;
-inline constexpr int IDC_DATE_DIFFERENT = 1022;
-inline constexpr int IDC_DIRS_REMEMBER = 1023;
-inline constexpr int IDC_DIRS_FORGET = 1024;
-inline constexpr int IDC_LIST_CLEAR = 1025;
-inline constexpr int IDC_LIST_KEEP = 1026;
-inline constexpr int IDC_DRIVE_LIST = 1046;
-inline constexpr int IDC_DRIVE_REMOVE = 1047;
 
 class CSettingsDlg : public QDialog {
   Q_OBJECT

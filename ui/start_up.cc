@@ -44,24 +44,10 @@ QStringList FileArguments(const QStringList& arguments) {
 
 void OpenFiles(CKartownikDlg& window, const QStringList& files) {
   std::vector<std::string> paths;
-  QString template_path;
-  for (const QString& path : files) {
-    if (QFileInfo(path).suffix() == u"twz") {
-      template_path = path;
-    } else {
-      paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
-    }
-  }
-  if (!paths.empty()) {
-    window.Core().AddFiles(paths);
-    window.Entries().Settle();
-  }
-  if (!template_path.isEmpty()) {
-    // As Load template takes the file chosen in its dialog.
-    window.Core().m_strTemplatePath = PathBytes(QDir::toNativeSeparators(template_path));
-    window.SetControlText(IDC_TEMPLATE_NAME, PathBytes(QFileInfo(template_path).fileName()));
-    window.Core().LoadTemplateDescription();
-  }
+  paths.reserve(static_cast<std::size_t>(files.size()));
+  for (const QString& path : files) paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
+  window.Core().OpenFiles(paths);
+  window.Entries().Settle();
 }
 
 }  // namespace kartownik

@@ -1,0 +1,79 @@
+#include "ui/win32/settings_dlg.h"
+
+#include <utility>
+
+#include "core/control_ids.h"
+#include "core/texts.h"
+#include "files/settings_file.h"
+#include "res/resource.h"
+#include "ui/win32/wide_text.h"
+
+namespace kartownik {
+
+CSettingsDlg::CSettingsDlg(std::string settings_path)
+    : m_strSettingsFile(std::move(settings_path)) {}
+
+void CSettingsDlg::SetValues(int bDataFilesFirst, int nDateMode, int bRememberDirs,
+                             int bClearAfter, int nMaxPageSize) {
+  m_bDataFilesFirst = bDataFilesFirst;
+  m_nDateMode = nDateMode;
+  m_bRememberDirs = bRememberDirs;
+  m_bClearAfter = bClearAfter;
+  m_nMaxPageSize = nMaxPageSize;
+}
+
+INT_PTR CSettingsDlg::DoModal(HWND owner) {
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), owner,
+                           &CSettingsDlg::DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CSettingsDlg::DialogProc(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    ::SetWindowLongPtrW(window, DWLP_USER, lparam);
+    auto* self = reinterpret_cast<CSettingsDlg*>(lparam);
+    self->m_hWnd = window;
+    self->DoDataExchange();
+    return TRUE;
+  }
+  auto* self = reinterpret_cast<CSettingsDlg*>(::GetWindowLongPtrW(window, DWLP_USER));
+  if (self == nullptr || message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wparam)) {
+    case IDOK:
+      self->OnOK();
+      return TRUE;
+    case IDCANCEL:
+      ::EndDialog(window, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CSettingsDlg::DoDataExchange() {
+  auto tick = [this](int id) { ::CheckDlgButton(m_hWnd, id, BST_CHECKED); };
+  tick(m_bDataFilesFirst == 1 ? IDC_FILTER_DATA : IDC_FILTER_LISTS);
+  tick(m_nDateMode == 0 ? IDC_DATE_ALWAYS : m_nDateMode == 1 ? IDC_DATE_DIFFERENT : IDC_DATE_NEWER);
+  tick(m_bRememberDirs == 1 ? IDC_DIRS_REMEMBER : IDC_DIRS_FORGET);
+  tick(m_bClearAfter == 1 ? IDC_LIST_CLEAR : IDC_LIST_KEEP);
+}
+
+bool CSettingsDlg::Ticked(int id) const {
+  return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED;
+}
+
+void CSettingsDlg::OnOK() {
+  const int data_files_first = Ticked(IDC_FILTER_LISTS) ? 0 : 1;
+  const int date_mode = Ticked(IDC_DATE_DIFFERENT) ? 1 : Ticked(IDC_DATE_NEWER) ? 2 : 0;
+  const int remember_dirs = Ticked(IDC_DIRS_REMEMBER) ? 1 : 0;
+  const int clear_after = Ticked(IDC_LIST_CLEAR) ? 1 : 0;
+  if (!WriteSettings(m_strSettingsFile, m_nMaxPageSize, data_files_first, date_mode, remember_dirs,
+                     clear_after)) {
+    ::MessageBoxW(m_hWnd, Wide(texts::kCannotWriteSettings + m_strSettingsFile).c_str(),
+                  Wide(texts::kCaptionWarning).c_str(), MB_OK);
+  }
+  // The dialog closes whether or not the file was written.
+  ::EndDialog(m_hWnd, IDOK);
+}
+
+}  // namespace kartownik
