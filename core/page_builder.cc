@@ -76,10 +76,22 @@ PageReason PageBuilder::Decide(const std::string& data_path, const std::string& 
   return DecidePage(options_.date_mode, page_exists, page_time, inputs, recorded);
 }
 
+void PageBuilder::ReadyFolder(const std::string& output_name) {
+  const std::string_view folder =
+      std::string_view(output_name).substr(0, output_name.find_last_of("/\\") + 1);
+  if (ready_folder_known_ && folder == ready_folder_) return;
+  ready_folder_.assign(folder);
+  ready_folder_known_ = true;
+  PrepareFolderFor(output_name);
+}
+
 bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& output_name,
                               std::uint64_t most_data, PageOutcome& out) {
   out.reason = PageReason::kAlways;
   if (options_.date_mode != DateMode::kEvery || options_.dry_run || options_.times != nullptr) {
+    // A run that may find every page up to date still clears each page's
+    // folder of what a killed run left there, as writing a page would.
+    if (!options_.dry_run) ReadyFolder(output_name);
     bool data_exists = true;
     out.reason = Decide(data_path, output_name, out.inputs, data_exists);
     if (out.reason == PageReason::kUpToDate) {
@@ -436,18 +448,20 @@ class PagesAhead {
     const std::size_t n = jobs_.size();
     FileIdentifier files;
     PageJob job;
-    // A run that writes pages readies each folder as it comes, with spares
-    // for the pages there that it replaces (as many as can be under way: the
-    // threads enter a folder a window ahead of the commits). Readying it
-    // reads the folder, and that listing identifies its files.
-    const bool ready_folders = !SkipsPages(options_);
+    // The run readies each folder as it comes (its stale temporary files
+    // removed, also where every page is up to date); a run that writes every
+    // page makes spares there for the pages that it replaces (as many as can
+    // be under way: the threads enter a folder a window ahead of the
+    // commits). Readying it reads the folder, and that listing identifies
+    // its files.
+    const bool spares = !SkipsPages(options_);
     std::string last_folder;
     const FolderEntries* listing = nullptr;  // of last_folder
     std::size_t pages_here = 0;
     std::size_t last_page = 0;  // the job of the folder's last existing page
     PageJob spares_job;
     auto make_spares = [&] {
-      if (pages_here == 0) return;
+      if (pages_here == 0 || !spares) return;
       jobs_.Get(last_page, spares_job);
       PrepareSpares(spares_job.output_name, std::min(pages_here, window_));
       pages_here = 0;
@@ -467,7 +481,7 @@ class PagesAhead {
       const std::size_t from = std::size_t{scan_order_[taken]} * kScanBlock;
       for (std::size_t k = from; k < std::min(n, from + kScanBlock); ++k) {
         jobs_.Get(k, job);
-        if (ready_folders) {
+        {
           // The name up to its last separator (either kind: a name that
           // merely holds a backslash is readied once more, nothing else).
           const std::string_view name(job.output_name);
@@ -482,7 +496,7 @@ class PagesAhead {
         if (identify(job.data_path, id)) scanned_data_[k] = id;
         const bool page = identify(job.output_name, id);
         if (page) scanned_pages_[k] = {id, k};
-        if (ready_folders && page) {
+        if (page) {
           ++pages_here;
           last_page = k;
         }

@@ -115,6 +115,10 @@ class PageBuilder {
   PageReason Decide(const std::string& data_path, const std::string& output_name,
                     InputTimes& inputs, bool& data_exists);
 
+  /// Readies the folder of output_name (see PrepareFolderFor) unless it is
+  /// the one readied last.
+  void ReadyFolder(const std::string& output_name);
+
   const TemplateProgram& program_;
   MacroProgram macros_;  ///< the run's commands, compiled
   const BuildOptions& options_;
@@ -123,6 +127,8 @@ class PageBuilder {
   DataIndex index_;
   std::string page_;
   std::string scratch_;
+  std::string ready_folder_;  ///< the folder ReadyFolder readied last
+  bool ready_folder_known_ = false;
 };
 
 /// One page of a run: its data file and its page.

@@ -400,6 +400,9 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     Discard();
     fd_ = other.fd_;
     old_fd_ = other.old_fd_;
+    held_ = other.held_;
+    other.held_ = -1;
+    ahead_id_ = other.ahead_id_;
     old_size_ = other.old_size_;
     keep_spare_ = other.keep_spare_;
     written_ = other.written_;
@@ -486,7 +489,10 @@ bool AtomicFile::Close() {
         failed_ = true;
       }
     }
-    if (!CloseFile(fd)) failed_ = true;
+    // The lock that marks the file as ours stays until it is renamed or
+    // removed (see HoldLock): it is closed (and that checked) only then.
+    held_ = HoldLock(fd);
+    if (held_ < 0 && !CloseFile(fd)) failed_ = true;
     if (!failed_ && sync_ && device_ != 0) {
       std::lock_guard<std::mutex> lock(g_durable_mutex);
       close_order_ = ++g_closed;
@@ -531,14 +537,14 @@ bool AtomicFile::MakeDurable() {
   bool whole = false;
   unsigned long long begun = 0;
   if (waiting <= 1) {
-    ok = SyncClosedFile(temp_path_);
+    ok = held_ >= 0 ? SyncFile(held_) : SyncClosedFile(temp_path_);
   } else {
     {
       std::lock_guard<std::mutex> lock(g_durable_mutex);
       begun = ++g_devices[device_].whole_begun;
     }
     whole = SyncFileSystem(FolderOf(temp_path_));
-    ok = whole || SyncClosedFile(temp_path_);
+    ok = whole || (held_ >= 0 ? SyncFile(held_) : SyncClosedFile(temp_path_));
   }
   std::lock_guard<std::mutex> lock(g_durable_mutex);
   DeviceSyncs& syncs = g_devices[device_];
@@ -551,6 +557,11 @@ bool AtomicFile::MakeDurable() {
 
 bool AtomicFile::CommitAhead() {
   if (!MayCommitAhead()) return false;
+  ahead_id_ = IdentityOf(held_);
+  if (!LetGoOfLock()) {
+    failed_ = true;  // the commit in turn fails
+    return false;
+  }
   BusyWithTemps renaming;
   // Refused or failed, nothing changed: the commit in turn tries again.
   swapped_ahead_ = ExchangeFiles(temp_path_, path_) == Exchange::kDone;
@@ -564,7 +575,7 @@ bool AtomicFile::Commit() {
     swapped_ahead_ = false;
   } else {
     if (!Close()) return false;
-    if (!MakeDurable()) {
+    if (!MakeDurable() || !LetGoOfLock()) {
       Discard();
       return false;
     }
@@ -595,14 +606,27 @@ bool AtomicFile::Commit() {
   return ok;
 }
 
+bool AtomicFile::LetGoOfLock() {
+  if (held_ < 0) return true;
+  const bool ok = CloseFile(held_);
+  held_ = -1;
+  return ok;
+}
+
 void AtomicFile::Discard() {
   if (swapped_ahead_) {
     swapped_ahead_ = false;
     // The old file goes back under its name; the temporary name then holds
     // the new one, removed below. Should the swap back fail, the target
-    // stays the new file, whole.
+    // stays the new file, whole. Only while the target is still the file
+    // this one put there: another process (a second build of the site) may
+    // have put its own page there since, which is not taken back; and should
+    // it do so during the swap, its page is swapped in again.
     BusyWithTemps renaming;
-    (void)ExchangeFiles(temp_path_, path_);
+    if (IsFile(ahead_id_, path_) && ExchangeFiles(temp_path_, path_) == Exchange::kDone &&
+        !IsFile(ahead_id_, temp_path_)) {
+      (void)ExchangeFiles(temp_path_, path_);
+    }
   }
   Settle();
   if (old_fd_ >= 0) {
@@ -618,6 +642,7 @@ void AtomicFile::Discard() {
     UnregisterTemp(temp_path_);
     temp_path_.clear();
   }
+  (void)LetGoOfLock();
 }
 
 

@@ -108,9 +108,14 @@ class AtomicFile {
   bool MakeDurable();
   /// Forgets the file as one waiting for MakeDurable.
   void Settle();
+  /// Closes the descriptor that kept the closed temporary file locked;
+  /// false when the close reports a failure.
+  bool LetGoOfLock();
 
   int fd_ = -1;
   int old_fd_ = -1;  ///< the file being replaced, when its last name goes at Commit
+  int held_ = -1;    ///< the closed temporary file, kept open to keep it locked
+  FileId ahead_id_;  ///< the file CommitAhead put in place
   std::uint64_t old_size_ = 0;
   bool failed_ = false;
   bool sync_ = true;

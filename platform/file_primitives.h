@@ -33,6 +33,17 @@ bool CloseFile(int fd);
 /// Closes the descriptor by which AtomicFile::Open holds the file it
 /// replaces (where the system holds one), so that the file is freed.
 void CloseReplaced(int fd);
+/// The descriptor that keeps the lock of the temporary file fd (taken when
+/// it was made, see RemoveStaleTemps) once its writing is done: fd itself,
+/// closed (and that checked) only just before the file is renamed or after
+/// it is removed; -1 where temporary files are not locked (fd is then closed
+/// at once, as ever).
+int HoldLock(int fd);
+/// The identity of the open file fd; zero when it cannot be examined.
+FileId IdentityOf(int fd);
+/// Whether path names the file id (not following a link); true when id is
+/// zero (nothing to compare).
+bool IsFile(const FileId& id, const std::string& path);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);
 /// What ExchangeFiles did.
@@ -81,7 +92,12 @@ bool SyncFolder(const std::string& dir);
 /// opened, a file system that cannot sync).
 bool FolderSyncedOnDevice(const std::string& dir);
 /// Removes from dir ("" is the current one) the temporary files that a
-/// process of ours that no longer exists left there (see TempFileName).
+/// process of ours that no longer exists left there (see TempFileName): of
+/// our name pattern, regular files of this process's user, whose process is
+/// not one this process sees alive, and that no process holds locked (every
+/// temporary file is locked while the process that made it may still rename
+/// or remove it; a process of another PID namespace, whose number says
+/// nothing here, is known by its locks).
 /// listing, when given, gets the folder's regular files from the same
 /// reading of it (finished; empty where the file system's listing may not
 /// give the files' own numbers).

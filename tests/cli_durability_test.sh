@@ -77,6 +77,73 @@ for f in "${kept[@]}"; do
   rm -f "$site/$f"
 done
 
+# Only files that are ours, stale and unheld go: another user's, one that a
+# live build holds locked (whatever its number says: a build in another PID
+# namespace) and one in the folder a page's link points to stay. A run that
+# finds every page up to date still sweeps the folders of its pages.
+if [ "$(id -u)" = 0 ] && command -v flock >/dev/null; then
+  mkdir "$work/elsewhere"
+  rm -f "$site/p6.html"
+  ln -s ../elsewhere/p6.html "$site/p6.html"
+  echo partial >"$work/elsewhere/.p6.html.$dead-0.tmp"
+  echo partial >"$site/.p2.html.$dead-5.tmp"
+  echo partial >"$site/.p2.html.$dead-6.tmp"
+  echo partial >"$site/.p4.html.$dead-7.tmp"
+  chown nobody "$site/.p2.html.$dead-6.tmp"
+  flock -x "$site/.p4.html.$dead-7.tmp" sleep 30 &
+  holder=$!
+  for _ in $(seq 1 50); do
+    flock -n -x "$site/.p4.html.$dead-7.tmp" true || break
+    sleep 0.1
+  done
+  "$cli" build --quiet --template "$site/t.twz" "$site/p2.tda" "$site/p6.tda"; check "owners: exit" 0 "$?"
+  [ -e "$site/.p2.html.$dead-5.tmp" ] && { echo "FAIL: a stale file of ours was left" >&2; fail=1; }
+  for f in "$site/.p2.html.$dead-6.tmp" "$site/.p4.html.$dead-7.tmp" "$work/elsewhere/.p6.html.$dead-0.tmp"; do
+    [ -e "$f" ] || { echo "FAIL: ${f#"$work"/} was removed" >&2; fail=1; }
+  done
+  [ -L "$site/p6.html" ] && { echo "FAIL: the linked page p6 is still a link" >&2; fail=1; }
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  rm -f "$site/.p2.html.$dead-6.tmp" "$site/.p4.html.$dead-7.tmp" "$site/p6.html"
+  rm -rf "$work/elsewhere"
+  for jobs in 1 4; do
+    echo partial >"$site/.p2.html.$dead-9.tmp"
+    "$cli" build --quiet --changed-only --jobs "$jobs" --template "$site/t.twz" "$site/p2.tda"
+    check "up to date, --jobs $jobs: exit" 0 "$?"
+    check "up to date, --jobs $jobs: temporary files" 0 "$(temps "$site")"
+  done
+else
+  echo "SKIP: not root or no flock: the owner and lock rules of the sweep are not tried"
+fi
+
+# A build in another PID namespace beside a build of the same folder: the
+# running build's temporary files are locked, so the other's sweep leaves
+# them, and both succeed.
+if [ "$(id -u)" = 0 ] && unshare -p -f true 2>/dev/null; then
+  ns=$work/ns
+  mkdir "$ns"
+  many=()
+  for i in $(seq 1 150); do
+    cp "$site/d.tda" "$ns/q$i.tda"
+    printf 'old\r\n' >"$ns/q$i.html"
+    many+=("$ns/q$i.tda")
+  done
+  for round in 1 2 3; do
+    "$cli" build --quiet --jobs 1 --template "$site/t.twz" "${many[@]}" &
+    long_build=$!
+    for _ in 1 2 3; do
+      unshare -p -f "$cli" build --quiet --jobs 1 --template "$site/t.twz" "$ns/q1.tda" ||
+        { echo "FAIL: the build in its own PID namespace failed" >&2; fail=1; }
+    done
+    wait "$long_build"
+    check "two PID namespaces, round $round: exit" 0 "$?"
+  done
+  check "two PID namespaces: temporary files" 0 "$(temps "$ns")"
+  rm -rf "$ns"
+else
+  echo "SKIP: not root or no unshare -p: builds in two PID namespaces are not tried"
+fi
+
 # A scratch build (--no-sync) writes the same pages.
 cp "$site/p2.html" "$work/synced.html"
 "$cli" build --quiet --no-sync --template "$site/t.twz" "$site/p2.tda"; check "--no-sync: exit" 0 "$?"

@@ -39,6 +39,33 @@ std::atomic<unsigned> g_temp_counter{0};
 // and passes those over. A lease then needs no signal of its own.
 std::atomic<bool> g_lease_signal_harmless{false};
 
+// Takes a write lease of the regular file fd: granted only while no other
+// descriptor anywhere has the file open. An open meanwhile waits for the
+// lease to be let go (LetGoOfLease) and signals its holder: with SIGIO, the
+// default, where that ends nothing (see InstallSignalProtection), else with
+// SIGURG, which is ignored. 1 granted, 0 the file is open elsewhere, -1 the
+// file system grants no leases.
+int TakeLease(int fd) {
+#if defined(F_SETLEASE) && defined(F_SETSIG)
+  if (!g_lease_signal_harmless.load(std::memory_order_relaxed) && ::fcntl(fd, F_SETSIG, SIGURG) != 0) {
+    return -1;
+  }
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return 1;
+  return errno == EAGAIN || errno == EBUSY ? 0 : -1;
+#else
+  (void)fd;
+  return -1;
+#endif
+}
+
+void LetGoOfLease(int fd) {
+#ifdef F_SETLEASE
+  (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+#else
+  (void)fd;
+#endif
+}
+
 // A path with a NUL byte (from a damaged list file, say) names no file: the
 // system would see only its part before the NUL, which is another file.
 bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
@@ -355,17 +382,38 @@ bool ListedNumbersAreFiles(int dir_fd) {
 }
 
 // The temporary file name of the folder dir_fd, removed when a process of
-// ours that no longer exists left it there.
+// ours that no longer holds it left it there (see RemoveStaleTemps).
 void RemoveIfStale(int dir_fd, const char* entry_name) {
   unsigned long pid = 0;
   const std::string name = entry_name;
   if (!ParseTempFileName(name, pid) || pid == ProcessId()) return;
-  // Only a real process id: kill() takes 0 and negative ids for groups.
-  if (pid < 2 || pid > static_cast<unsigned long>(INT_MAX)) return;
-  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;  // still there
+  // A process this one sees alive may be an older version of ours, which
+  // locks nothing. (kill() takes 0 and negative ids for groups, and 1 is the
+  // first process of every PID namespace, a build in a container among them.)
+  if (pid >= 2 && pid <= static_cast<unsigned long>(INT_MAX) &&
+      (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) {
+    return;
+  }
   struct stat st;
-  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-  ::unlinkat(dir_fd, name.c_str(), 0);
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != User()) {
+    return;
+  }
+  const int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  // A live process of ours keeps every temporary file open from its making
+  // until it is renamed or removed: one open anywhere is still in use. Where
+  // the file system grants no leases the process holds a lock on it instead.
+  // Removed only while the lease (or lock) is held here, and only while the
+  // name still holds the file looked at.
+  const int lease = TakeLease(fd);
+  struct stat now;
+  if ((lease == 1 || (lease < 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)) && ::fstat(fd, &now) == 0 &&
+      now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+    ::unlinkat(dir_fd, name.c_str(), 0);
+  }
+  if (lease == 1) LetGoOfLease(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -449,6 +497,21 @@ void CloseReplaced(int fd) {
   g_held.fetch_sub(1);
 }
 
+int HoldLock(int fd) { return fd; }
+
+FileId IdentityOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileId{};
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsFile(const FileId& id, const std::string& path) {
+  if (id == FileId{}) return true;
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_ino) == id.file &&
+         static_cast<std::uint64_t>(st.st_dev) == id.device;
+}
+
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -501,16 +564,11 @@ int OpenSpare(const std::string& path, unsigned mode, std::uint64_t& size) {
   struct stat st;
   bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
               st.st_uid == User() && st.st_gid == Group();
-  // A write lease is granted only while no other descriptor has the file
-  // open: no reader of the old file is left. It is let go at once. An open
-  // meanwhile waits for that and signals the lease's holder: with SIGIO, the
-  // default, where that ends nothing (see InstallSignalProtection), else with
-  // SIGURG, which is ignored.
-  if (ours && !g_lease_signal_harmless.load(std::memory_order_relaxed)) {
-    ours = ::fcntl(fd, F_SETSIG, SIGURG) == 0;
-  }
-  if (ours) ours = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-  if (ours) ours = ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
+  // No other descriptor has the file open: no reader of the old file is
+  // left, and no other process's clean-up is looking at it. The lease is let
+  // go at once; from now on this descriptor marks the file as in use.
+  if (ours) ours = TakeLease(fd) == 1;
+  if (ours) LetGoOfLease(fd);
   if (ours && (st.st_mode & 07777) != (mode & 07777)) ours = ::fchmod(fd, mode & 07777) == 0;
   if (!ours) {
     ::close(fd);
@@ -705,17 +763,37 @@ void GiveOwnMetadata(int fd, const std::string& path, const struct stat& st) {
 
 namespace {
 
+// Marks the temporary file fd, made just now, as ours while it lives (see
+// RemoveIfStale): held open, which a clean-up sees by a lease; on a file
+// system without leases (local false: a network one) also locked. False
+// when another process's clean-up took it in the moment before the lock
+// (and removes it, or did).
+bool LockNew(int fd, bool local) {
+  if (local) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK && errno != EINTR;
+  struct stat st;
+  return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
 // Creates a new temporary file for base in the folder dir, for writing, with
 // mode (less the umask); its descriptor, with name its path, or -1 (name
 // then empty). A name that is taken (left by an ended process whose id came
 // round again) gives way to the next.
-int NewTempFile(const std::string& dir, const std::string& base, mode_t mode, std::string& name) {
+int NewTempFile(const std::string& dir, const std::string& base, mode_t mode, bool local,
+                std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = dir + TempFileName(base, ProcessId(), g_temp_counter.fetch_add(1));
     const int fd = CreateTemp(name, [&] {
       return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     });
-    if (fd >= 0) return fd;
+    if (fd >= 0 && LockNew(fd, local)) return fd;
+    if (fd >= 0) {
+      // Another process's clean-up took it in the moment before the lock
+      // (and removes it, or did): the name is not ours to remove.
+      ::close(fd);
+      UnregisterTemp(name);
+      continue;
+    }
     if (errno != EEXIST) break;
   }
   name.clear();
@@ -772,7 +850,7 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
     }
     DropSpare(std::move(spare));
   }
-  fd_ = NewTempFile(dir, base, exists ? mode & 0777 : mode, temp_path_);
+  fd_ = NewTempFile(dir, base, exists ? mode & 0777 : mode, traits.local, temp_path_);
   if (fd_ >= 0) {
     if (exists && !plain) {
       GiveOwnMetadata(fd_, path_, st);
@@ -796,7 +874,7 @@ void PrepareSpares(const std::string& path, std::size_t wanted) {
   for (std::size_t n = SparesToMake(dir, wanted); n > 0; --n) {
     std::string name;
     // The mode of a new page; OpenSpare gives it a replaced page's own.
-    const int fd = NewTempFile(dir, base, 0666, name);
+    const int fd = NewTempFile(dir, base, 0666, traits.local, name);
     if (fd < 0) return;
     // A folder that gives its new files attributes (a default ACL) makes no
     // plain spares.

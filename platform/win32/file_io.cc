@@ -179,6 +179,9 @@ bool SyncClosedFile(const std::string&) { return false; }
 bool SyncFileSystem(const std::string&) { return false; }
 
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
+int HoldLock(int) { return -1; }  // temporary files are not locked here
+FileId IdentityOf(int) { return FileId{}; }
+bool IsFile(const FileId&, const std::string&) { return true; }
 
 // A file replaced by MoveFileExW is freed at once: Open holds none, so this
 // is never called with a descriptor of it.
