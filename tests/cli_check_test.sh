@@ -14,6 +14,7 @@ check() {  # check NAME EXPECTED ACTUAL
   fi
 }
 cp -r "$examples/site" "$examples/etc" "$work/"
+rm -f "$work/site/"*.html  # pages a quick start built in the examples
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 cd "$work/site"
 before=$(ls -A)

@@ -25,6 +25,7 @@ counts() {
   esac
 }
 cp -r "$examples/site" "$examples/etc" "$work/"
+rm -f "$work/site/"*.html  # pages a quick start built in the examples
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 cd "$work/site"
 here=$(pwd -P)

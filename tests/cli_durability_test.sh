@@ -217,6 +217,7 @@ fi
 # 9999 is shown (as the date tag shows years: 20 and two digits).
 mkdir "$work/ex"
 cp -r "$examples/site" "$examples/etc" "$work/ex/"
+rm -f "$work/ex/site/"*.html  # pages a quick start built in the examples
 for bad in 9223372036854775807 253402300800 -1 12abc " 5" 1.5; do
   err=$(cd "$work/ex/site" && SOURCE_DATE_EPOCH=$bad KARTOWNIK_ETC="$work/ex/etc" \
         "$cli" build --quiet strona.tls 2>&1); rc=$?

@@ -82,6 +82,7 @@ esac
 
 # The example site and its copy as a Windows user's lists.
 cp -r "$examples/site" "$work/site"
+rm -f "$work/site/"*.html  # pages a quick start built in the examples
 cp "$examples/etc/default.makro" "$work/etc/"
 ( cd "$work/site" && "$cli" build --quiet wszystko.tls >/dev/null ) || { echo "FAIL: example build" >&2; fail=1; }
 win="$work/win/strony"

@@ -29,6 +29,7 @@ until_found() {
   return 1
 }
 cp -r "$examples/site" "$examples/etc" "$work/"
+rm -f "$work/site/"*.html  # pages a quick start built in the examples
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 export LC_ALL=C  # the site's files are Windows-1250 text: sed edits bytes
 cd "$work/site"

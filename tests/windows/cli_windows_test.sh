@@ -64,6 +64,7 @@ ok "build gives lamp.html byte for byte" cmp -s "$work/we/lamp.html" "$data/work
 # The site without a macro file in c:\etc: one warning for each option of the
 # list file, pages written without the macro commands.
 cp -r "$examples/site" "$work/site"
+rm -f "$work/site/"*.html  # pages a quick start built in the examples
 cd "$work/site"
 run build --quiet strona.tls
 check "no macro file rc" 1 "$rc"

@@ -58,7 +58,7 @@ bash "$here/make_wine_prefix.sh" "$wine" || exit 1
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/etc" "$drive_c/kw/shots"
 cp "$examples/etc/default.makro" "$drive_c/etc/"
-for copy in win1 cli1 win2 cli2; do cp -r "$examples/site" "$drive_c/kw/$copy"; done
+for copy in win1 cli1 win2 cli2; do cp -r "$examples/site" "$drive_c/kw/$copy"; rm -f "$drive_c/kw/$copy/"*.html; done
 cp "$here/client.js" "$drive_c/kw/"
 
 # start NAME ARGS...: kartownik.exe in the background, its output to files
