@@ -23,8 +23,11 @@ struct BuildArgs {
 /// Builds as "kartownik-cli build" does, with its messages, progress and
 /// summary, and returns its exit status. read, when given, gets every file
 /// the build read or looked for (data files, templates, the list files, the
-/// macro and settings files), full, with repeats.
-int RunBuild(const BuildArgs& args, std::vector<std::string>* read = nullptr);
+/// macro and settings files), full, with repeats; pages, when given, every
+/// page the run wrote, found up to date or would write, full, in the run's
+/// order.
+int RunBuild(const BuildArgs& args, std::vector<std::string>* read = nullptr,
+             std::vector<std::string>* pages = nullptr);
 
 }  // namespace kartownik
 

@@ -26,7 +26,7 @@ int DefaultJobs() {
 
 }  // namespace
 
-int RunBuild(const BuildArgs& args, std::vector<std::string>* read) {
+int RunBuild(const BuildArgs& args, std::vector<std::string>* read, std::vector<std::string>* pages) {
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
   WindowState state(window);
@@ -37,10 +37,15 @@ int RunBuild(const BuildArgs& args, std::vector<std::string>* read) {
   if (args.changed_only) state.m_runDateMode = DateMode::kNewer;
   state.m_build.dry_run = args.dry_run;
   state.m_build.sync = !args.no_sync;
-  if (args.dry_run || read != nullptr) {
-    state.m_build.on_page = [&window, &args, read](const std::string& data, const std::string& page,
-                                                   PageStatus status, PageReason reason) {
+  if (args.dry_run || read != nullptr || pages != nullptr) {
+    state.m_build.on_page = [&window, &args, read, pages](const std::string& data,
+                                                          const std::string& page,
+                                                          PageStatus status, PageReason reason) {
       if (read != nullptr) read->push_back(data);
+      if (pages != nullptr && (status == PageStatus::kWritten || status == PageStatus::kUpToDate ||
+                               status == PageStatus::kWouldWrite)) {
+        pages->push_back(page);
+      }
       if (!args.dry_run) return;
       if (status != PageStatus::kWouldWrite && status != PageStatus::kUpToDate) return;
       window.EndProgress();

@@ -26,6 +26,9 @@ Command AddBuildCommand(CLI::App& parent);
 Command AddSettingsCommand(CLI::App& parent);
 Command AddCheckCommand(CLI::App& parent);
 Command AddWatchCommand(CLI::App& parent);
+#ifdef KARTOWNIK_HAVE_PUBLISH
+Command AddPublishCommand(CLI::App& parent);
+#endif
 
 /// The option words, in the order their sections are loaded.
 const std::vector<std::string>& OptionWords();

@@ -171,6 +171,9 @@ int RunCommandLine(int argc, char** argv) {
 #ifndef _WIN32
   commands.push_back(AddWatchCommand(app));
 #endif
+#ifdef KARTOWNIK_HAVE_PUBLISH
+  commands.push_back(AddPublishCommand(app));
+#endif
   NameGroups(app);
 #ifdef _WIN32
   BuildWhenOnlyFiles(arguments, app);

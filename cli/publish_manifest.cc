@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include <openssl/evp.h>
+#include "cli/publish_libs.h"
 
 namespace kartownik {
 namespace {
@@ -104,19 +104,21 @@ bool ParseManifest(std::string_view text, Manifest& manifest) {
 bool HashFile(const std::string& path, ManifestEntry& entry) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return false;
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
+  const CryptoFunctions* crypto = Crypto();
+  if (crypto == nullptr) return false;
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(crypto->md_ctx_new(), crypto->md_ctx_free);
+  if (!ctx || crypto->digest_init(ctx.get(), crypto->sha256(), nullptr) != 1) return false;
   unsigned char buffer[65536];
   std::uint64_t size = 0;
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    if (EVP_DigestUpdate(ctx.get(), buffer, n) != 1) return false;
+    if (crypto->digest_update(ctx.get(), buffer, n) != 1) return false;
     size += n;
   }
   if (std::ferror(file.get()) != 0) return false;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return false;
+  if (crypto->digest_final(ctx.get(), digest, &length) != 1) return false;
   static constexpr char kHex[] = "0123456789abcdef";
   entry.sha256.clear();
   for (unsigned int i = 0; i < length; ++i) {

@@ -38,7 +38,8 @@ std::string FormatManifest(const Manifest& manifest);
 /// text is not a version 1 manifest or a line is malformed.
 bool ParseManifest(std::string_view text, Manifest& manifest);
 
-/// The size and SHA-256 of a file; false when it cannot be read.
+/// The size and SHA-256 of a file; false when it cannot be read (or
+/// libcrypto cannot be loaded).
 bool HashFile(const std::string& path, ManifestEntry& entry);
 
 /// What a publish does: the files to send (new or changed, by path) and the

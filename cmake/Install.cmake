@@ -111,6 +111,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KARTOWNIK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-qpa-plugins")
+if(TARGET kartownik_publish)
+  # Loaded by kartownik-cli publish when it runs, so dpkg-shlibdeps does not
+  # see them; libcurl4 brings libssl3 (libcrypto).
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libcurl4, libsecret-1-0")
+endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "static web site builder from page templates and data files")

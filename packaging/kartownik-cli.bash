@@ -93,6 +93,12 @@ _kartownik_cli() {
                 --template)
                     _filedir twz
                     ;;
+                --root)
+                    _filedir -d
+                    ;;
+                --cacert | --known-hosts)
+                    _filedir
+                    ;;
                 --section)
                     local IFS=$'\n'
                     COMPREPLY=($(compgen -W "$(_kartownik_cli_sections "$program")" -- "$cur"))
@@ -128,6 +134,22 @@ _kartownik_cli() {
             ;;
         merge)
             _filedir '@(twz|tda)'
+            ;;
+        publish)
+            # The server's URL first, then the files.
+            local args=0 value
+            for ((i = 2; i < cword; i++)); do
+                [[ ${words[i]} == -* ]] && continue
+                value=$(_kartownik_cli_option_value "${words[i - 1]}" "$program" publish)
+                [[ ${words[i - 1]} == -* && -n $value ]] && continue
+                args=$((args + 1))
+            done
+            if ((args == 0)); then
+                COMPREPLY=($(compgen -W 'ftp:// ftps:// sftp://' -- "$cur"))
+                compopt -o nospace
+            else
+                _filedir '@(tls|tda)'
+            fi
             ;;
         "settings set")
             # The help's "Klucze: SIZE=kilobajty, PLIKI=TLS|TDA, ...": KEY=WORD
