@@ -49,6 +49,9 @@ for mode in ROZNA NOWSZA; do
   cp "$site/etc/default.makro" "$site/etc-$mode/"
   KARTOWNIK_ETC=$site/etc-$mode "$cli" settings set DATA=$mode
 done
+# Inputs written just now are too new to be trusted by ROZNA's record (file
+# times are coarse): the site is made an hour old.
+find "$site" -type f -exec touch -d "@$(( $(date +%s) - 3600 ))" {} +
 KARTOWNIK_ETC=$site/etc-ROZNA "$cli" build --quiet --jobs "$jobs" site.tls
 summary=$(KARTOWNIK_ETC=$site/etc-ROZNA "$cli" build --jobs "$jobs" site.tls 2>&1 >/dev/null)
 case "$summary" in

@@ -80,6 +80,15 @@ const RecordedPage* RunTimes::Find(std::string_view page) const {
 void RunTimes::Written(const std::string& page, const InputTimes& inputs) {
   RecordedPage record{0, inputs};
   if (!FileModTime(page, record.page)) return;
+  // File times are coarse (a clock tick; two seconds on FAT): an input whose
+  // time is that close to the page's may have changed again after it was
+  // read without its time changing. Its time is recorded as none, so the
+  // next run builds the page again, from an input by then older.
+  constexpr long long kCoarse = 2'000'000'000;
+  for (long long* time : {&record.inputs.data, &record.inputs.template_time, &record.inputs.macro,
+                          &record.inputs.list}) {
+    if (*time != 0 && *time > record.page - kCoarse) *time = -1;
+  }
   const auto [folder, name] = SplitPage(page);
   written_[std::string(folder)][std::string(name)] = record;
 }

@@ -12,7 +12,9 @@
 //   index.html<TAB>PAGE<TAB>DATA<TAB>TEMPLATE<TAB>MACRO<TAB>LIST
 //
 // The times are nanoseconds since the epoch in decimal, 0 for an input that
-// took no part (the macro file without a ticked option, no list). A file
+// took no part (the macro file without a ticked option, no list), -1 for one
+// whose time was too close to the page's to be trusted (file times are
+// coarse), so that the next run builds the page again. A file
 // whose "@" line names another folder, and a line that does not read as
 // above, count as no record: those pages are rebuilt, never skipped.
 #ifndef KARTOWNIK_FILES_PAGE_TIMES_H_

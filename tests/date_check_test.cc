@@ -164,6 +164,19 @@ TEST(DateCheckTest, ReasonsAndAllUpToDateNote) {
   EXPECT_EQ(site.Build(), kNone);
 }
 
+// An input changed within the file system's time granularity of its page
+// could change again unseen: ROZNA builds that page once more.
+TEST(DateCheckTest, InputsAsNewAsThePageAreNotTrusted) {
+  DateCheckSite site(kDifferent, true, 1);
+  site.SetTime("b.tda", 0);
+  EXPECT_EQ(site.Build(), kB);
+  EXPECT_EQ(site.reasons["b.html"], "zmieniony plik danych");
+  EXPECT_EQ(site.Build(), kB);
+  site.SetTime("b.tda", -60);
+  EXPECT_EQ(site.Build(), kB);
+  EXPECT_EQ(site.Build(), kNone);
+}
+
 // A list of lists applies the mode to each member list: its own template
 // and its own list file are inputs of its pages only.
 TEST(DateCheckTest, ListOfListsAppliesTheModeToEveryMember) {
@@ -190,6 +203,7 @@ TEST(DateCheckTest, ListOfListsAppliesTheModeToEveryMember) {
       const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
       for (const std::string& f : site.Files()) fs::last_write_time(site.dir.File(f), past);
       site.core.m_bListOfLists = 1;
+      site.core.m_build.sync = false;
       site.core.m_nDateMode = mode;
       site.core.m_bClearAfter = 0;
       Pages written;
