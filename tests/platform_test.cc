@@ -429,6 +429,11 @@ TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
 }
 
 #if defined(__linux__) && defined(F_SETLEASE)
+bool SigioPending() {
+  sigset_t pending;
+  return ::sigpending(&pending) == 0 && ::sigismember(&pending, SIGIO) == 1;
+}
+
 // The spares' leases take no signal of their own once the signal protection
 // is in place: the SIGIO that the kernel sends when a lease is broken ends
 // nothing, while a SIGIO sent by a process still ends this one.
@@ -436,6 +441,11 @@ TEST(SignalProtectionTest, BrokenLeaseEndsNothingButSentSigioEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScopedTempDir dir;
   const std::string file = dir.Write("leased.html", "old page");
+  // One thread takes the protected signals, one at a time. The kernel's SIGIO
+  // is sent before the open that breaks the lease returns; once it is no
+  // longer pending that thread has it, and a SIGUSR1 sent then is taken only
+  // after the SIGIO was dealt with. The process ends by SIGUSR1 only when
+  // the SIGIO ended nothing.
   EXPECT_EXIT(
       {
         InstallSignalProtection();
@@ -444,11 +454,12 @@ TEST(SignalProtectionTest, BrokenLeaseEndsNothingButSentSigioEnds) {
         // Opening the file breaks the lease: the kernel signals its holder.
         const int other = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
         if (other >= 0 || errno != EWOULDBLOCK) ::_exit(4);
-        ::usleep(200 * 1000);  // time for the signal to end the process, were it to
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        ::_exit(0);
+        if (::fcntl(fd, F_GETLEASE) != F_RDLCK) ::_exit(5);  // the break is under way
+        for (int i = 0; i < 100000 && SigioPending(); ++i) ::usleep(100);
+        ::kill(::getpid(), SIGUSR1);
+        for (;;) ::pause();
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::KilledBySignal(SIGUSR1), "");
   EXPECT_EXIT(
       {
         InstallSignalProtection();

@@ -1,4 +1,5 @@
-// A build of a few thousand pages killed with SIGKILL at random moments:
+// A build of a few thousand pages killed with SIGKILL in the middle of its
+// pages, at moments chosen at random:
 // afterwards every page is the one from before that run or the new one,
 // whole. Temporary files that a killed run leaves are allowed and counted.
 // Both in the durable mode and in a scratch build (--no-sync), which swaps a
@@ -57,7 +58,7 @@ void KillRounds(const std::vector<std::string>& options) {
   auto use_round = [&](int round) {
     WriteBytes(dir.File("t.twz"), "opis\r\n<<<1>>> runda " + std::to_string(round) + std::string(2000, '.') + "\r\n");
   };
-  // Round 1 runs to its end and gives the time a whole run takes.
+  // Round 1 runs to its end.
   use_round(1);
   const Result full = fault::Run(argv, env, dir.path());
   ASSERT_EQ(0, full.status) << full.err;
@@ -65,17 +66,32 @@ void KillRounds(const std::vector<std::string>& options) {
 
   const unsigned seed = static_cast<unsigned>(std::random_device{}());
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> moment(0.0, full.seconds);
-  int leftovers = 0, killed_mid_run = 0;
+  // The pages are put in place from the last entry to the first: a kill once
+  // page `at` of the round is there, `at` in the upper half, leaves half the
+  // run or more to come. The moment within the pages under way is left to
+  // chance.
+  std::uniform_int_distribution<int> trigger(kPages / 2, kPages - 1);
+  int leftovers = 0;
   for (int round = 2; round <= 7; ++round) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
     use_round(round);
+    const int at = trigger(rng);
+    const std::string at_path = dir.File(Name(at) + ".html");
+    const auto t0 = std::chrono::steady_clock::now();
     const int pid = Start(argv, env, dir.path());
-    std::this_thread::sleep_for(std::chrono::duration<double>(moment(rng)));
-    ::kill(pid, SIGKILL);
     int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    killed_mid_run += WIFSIGNALED(wstatus);
+    bool ended = false;
+    while (ReadBytes(at_path) != Page(at, round)) {
+      if (::waitpid(pid, &wstatus, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, SIGKILL);
+    std::printf("kill after %.3f s (full %.3f)\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), full.seconds);
+    if (!ended) ::waitpid(pid, &wstatus, 0);
+    EXPECT_TRUE(WIFSIGNALED(wstatus)) << "the run ended before page " << at << " was killed";
 
     int new_pages = 0;
     for (int i = 0; i < kPages; ++i) {
@@ -94,10 +110,12 @@ void KillRounds(const std::vector<std::string>& options) {
         fs::remove(entry.path());
       }
     }
-    std::printf("round %d: %s, %d of %d pages new\n", round, WIFSIGNALED(wstatus) ? "killed" : "ended",
-                new_pages, kPages);
+    // Killed in the middle of the pages: some are new, some still old.
+    EXPECT_GE(new_pages, kPages - at) << "killed before page " << at << " was in place";
+    EXPECT_LT(new_pages, kPages) << "killed after the last page";
+    std::printf("round %d: killed after page %d, %d of %d pages new\n", round, at, new_pages, kPages);
   }
-  std::printf("%d of 6 runs killed mid-run; %d temporary files left behind\n", killed_mid_run, leftovers);
+  std::printf("%d temporary files left behind\n", leftovers);
   ::testing::Test::RecordProperty("temporary_files_left", leftovers);
 }
 

@@ -1224,7 +1224,10 @@ class WindowTest : public QObject {
     OpenWindow();
     QSignalSpy finished_again(&W(), &QDialog::finished);
     { CKartownikDlgAutoProxy proxy(&W()); }
-    QTest::qWait(50);
+    // A call queued after the release runs after whatever the release queued.
+    bool handled = false;
+    QMetaObject::invokeMethod(&W(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(handled);
     QVERIFY(W().isVisible());
     QCOMPARE(finished_again.size(), 0);
     close();
