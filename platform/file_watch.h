@@ -49,7 +49,7 @@ class FileWatcher {
   std::map<int, std::string> by_id_;
   int fd_ = -1;
   int wake_fd_ = -1;
-  void* wake_event_ = nullptr;
+  [[maybe_unused]] void* wake_event_ = nullptr;  // the Windows build's wake-up event
 };
 
 }  // namespace kartownik
