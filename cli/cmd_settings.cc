@@ -1,6 +1,6 @@
 // kartownik-cli settings: shows the settings file and the macro file in use
-// and the five settings and the drive map as the settings file holds them,
-// or changes some of them and rewrites the file.
+// and the five settings, the drive map and the dialogs' folders as the
+// settings file holds them, or changes some of them and rewrites the file.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,9 +11,11 @@
 #include "core/window_state.h"
 #include "core/texts.h"
 #include "files/list_paths.h"
+#include "files/read_line.h"
 #include "files/settings_file.h"
 #include "platform/etc_dir.h"
 #include "platform/file_io.h"
+#include "platform/text_stream.h"
 
 namespace kartownik {
 namespace {
@@ -57,6 +59,19 @@ std::string KeysHelp() {
 std::string DriveLines(const DriveMap& drives) {
   std::string lines;
   for (const auto& [drive, folder] : drives) lines += std::string(1, drive) + ":=" + folder + "\n";
+  return lines;
+}
+
+// The folders the window's file dialogs remember (KATALOGI=PAMIETAJ), as
+// the file holds them but in UTF-8.
+std::string DialogDirLines(const DialogDirs& dirs) {
+  std::string lines;
+  TextStream stored(DialogDirsText(dirs));
+  std::string line;
+  for (bool more = true; more;) {
+    more = ReadLine(stored, line);
+    if (!line.empty() && line[0] != '#') lines += StoredTextToUtf8(line) + "\n";
+  }
   return lines;
 }
 
@@ -136,7 +151,7 @@ int RunSettings(const SettingsArgs& args, bool set) {
     if (!exists(state.m_strMacroFile)) files += " (brak pliku)";
     files += "\n";
     std::fwrite(files.data(), 1, files.size(), stdout);
-    std::fputs((ValueLines(settings) + DriveLines(drives)).c_str(), stdout);
+    std::fputs((ValueLines(settings) + DriveLines(drives) + DialogDirLines(state.m_dirs)).c_str(), stdout);
     return 0;
   }
   if (args.assignments.empty()) return UsageError("settings set: podaj KLUCZ=WARTOŚĆ", "settings set");
@@ -158,8 +173,9 @@ Command AddSettingsCommand(CLI::App& parent) {
   CLI::App* app = parent.add_subcommand("settings", "Pokazuje lub zmienia ustawienia (kartownik.conf)");
   app->footer(
       "Bez polecenia wypisuje używany plik ustawień i plik makro (wiersze \"#\"),\n"
-      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=\n"
-      "i dyski list z Windows (C:=/home/jan/strony).");
+      "a potem wiersze SIZE=, PLIKI=, DATA=, KATALOGI= i LISTA=,\n"
+      "dyski list z Windows (C:=/home/jan/strony) i katalogi zapamiętane przez okno\n"
+      "(OSTATNI_DODAJ_PLIKI=..., przy KATALOGI=PAMIETAJ).");
   CLI::App* set = app->add_subcommand("set", "Zmienia podane ustawienia i zapisuje cały plik");
   set->footer("Klucze: " + KeysHelp() +
               "\nDysk list z Windows: C:=KATALOG (katalog, który zastępuje dysk C:\\),\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kartownik-cli build under the settings' date check (DATA), --all and
-# --changed-only, on a copy of the example site.
+# --changed-only, on a copy of the example site; the lines after the
+# settings that the window keeps.
 set -u
 cli=$1
 examples=$2
@@ -82,4 +83,14 @@ cmp -s "$work/before.txt" "$work/after.txt" ||
 # KAZDA: every page.
 "$cli" settings set DATA=KAZDA
 counts "every" 3 0 strona.tls
+
+# The folders the window remembers, after the drive lines, survive settings
+# set and show in settings.
+"$cli" settings set KATALOGI=PAMIETAJ
+printf 'OSTATNI_ZAPISZ_LISTE=/home/jan/\x9fr\xf3d\xb3a\r\n' >> "$KARTOWNIK_ETC/kartownik.conf"
+"$cli" settings set C:=/home/jan/kopia
+check "remembered folders" "KATALOGI=PAMIETAJ
+LISTA=CZYSC
+C:=/home/jan/kopia
+OSTATNI_ZAPISZ_LISTE=/home/jan/źródła" "$("$cli" settings | tail -n 4)"
 exit $fail
