@@ -85,7 +85,7 @@ void ConsoleWindow::ShowMessage(const std::string& text, const std::string& capt
   const std::string line = caption + ": " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
-  if (text == texts::kMacroFileFailed) NoteMissingMacroFile();
+  if (text == texts::kMacroFileFailed) NoteMissingMacroFile(macro_file_noted_);
 }
 
 }  // namespace kartownik

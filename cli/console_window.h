@@ -52,6 +52,7 @@ class ConsoleWindow : public WindowOps {
   bool progress_;
   bool progress_shown_ = false;
   bool success_shown_ = true;
+  bool macro_file_noted_ = false;  ///< the missing macro file's hint was shown
   EntryList entries_;
   std::map<int, bool> checks_;
   std::map<int, std::string> texts_;

@@ -1,6 +1,5 @@
 #include "cli/macro_file_note.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "platform/etc_dir.h"
@@ -33,9 +32,9 @@ std::string MissingMacroFileNote() {
   return text;
 }
 
-void NoteMissingMacroFile() {
-  static std::atomic<bool> noted{false};
-  if (MacroFileFound() || noted.exchange(true)) return;
+void NoteMissingMacroFile(bool& noted) {
+  if (noted || MacroFileFound()) return;
+  noted = true;
   const std::string line = MissingMacroFileNote() + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

@@ -11,9 +11,10 @@ namespace kartownik {
 /// The one-line hint, without its line end.
 std::string MissingMacroFileNote();
 
-/// Prints MissingMacroFileNote() on standard error, the first time only, and
-/// only when the macro file in use is indeed missing.
-void NoteMissingMacroFile();
+/// Prints MissingMacroFileNote() on standard error and sets noted, unless
+/// noted is set (a run's window holds it: once a run, also when one process
+/// runs many, as watch does) or the macro file in use is there.
+void NoteMissingMacroFile(bool& noted);
 
 }  // namespace kartownik
 

@@ -73,4 +73,21 @@ pid=""
 check "Ctrl-C rc" 0 "$rc"
 check "no temporary file" "" "$(ls -A | grep '\.tmp$' || true)"
 check "stdout" "" "$(cat "$work/out")"
+
+# Without a macro file each run of the loop gives the hint once, not only the
+# first run of the process.
+mkdir "$work/empty-etc"
+KARTOWNIK_ETC="$work/empty-etc" "$cli" watch --no-sync --option NBSP strona.tls >"$work/out" 2>"$work/err" &
+pid=$!
+until_found "first build without a macro file" "$work/err" "Czekam na zmiany"
+printf '<<<1>>>Druga runda\r\n' >o-nas.tda
+until_found "second build without a macro file" o-nas.html "Druga runda"
+for _ in $(seq 200); do
+  [ "$(grep -c 'Czekam na zmiany' "$work/err")" -ge 2 ] && break
+  sleep 0.1
+done
+check "a hint each run" 2 "$(grep -c '^kartownik-cli: nie ma pliku default.makro' "$work/err")"
+kill -INT "$pid"
+wait "$pid"
+pid=""
 exit $fail
