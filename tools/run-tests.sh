@@ -42,6 +42,16 @@ for name in "${skipped[@]}"; do
   why=$(reason "$name")
   echo "skipped: $name: ${why:-(no reason printed)}"
 done
+# Tests that passed but left a part out say so with a "SKIP: why" line.
+awk '
+  /^[0-9]+\/[0-9]+ Test: / { name = substr($0, index($0, "Test: ") + 6); next }
+  /^SKIP: / && name != "" { print "partly skipped: " name ": " substr($0, 7) }
+' "$build/Testing/Temporary/LastTest.log" | while IFS= read -r line; do
+  for name in "${skipped[@]}"; do
+    [[ $line == "partly skipped: $name: "* ]] && continue 2
+  done
+  printf '%s\n' "$line"
+done
 echo "ctest: $(( ${total:-0} - ${failed:-0} - ${#skipped[@]} )) passed, ${#skipped[@]} skipped, ${failed:-0} failed, of ${total:-0}"
 [ "$status" = 0 ] || exit "$status"
 if [ "${CI:-}" = true ] && [ ${#skipped[@]} -gt 0 ]; then
