@@ -6,6 +6,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
-cmake --preset windows >/dev/null
+# The Windows-only source of the Qt window must be compiled too.
+cmake --preset windows "-DKARTOWNIK_REQUIRE_PARTS=windows;windows-window-source" >/dev/null
 cmake --build --preset windows
 ctest --preset windows
