@@ -14,7 +14,7 @@ fi
 # library that went missing, say) fails here instead of testing less.
 "$top/tools/build.sh" -DBUILD_TESTING=ON -DKARTOWNIK_BUILD_BENCH=AUTO \
   -DKARTOWNIK_WERROR="${KARTOWNIK_WERROR:-OFF}" \
-  "-DKARTOWNIK_REQUIRE_PARTS=vector-loops;window;window-tests;benchmarks"
+  "-DKARTOWNIK_REQUIRE_PARTS=vector-loops;window;window-tests;benchmarks;publish;publish-secret-service"
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${KARTOWNIK_BUILD_DIR:-$top/build}
 out=$build/ctest-output.txt
