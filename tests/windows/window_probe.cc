@@ -10,13 +10,19 @@
 //   window_probe main SHOTS TEMPLATE
 //       the window of an ordinary start: its controls against dialog 102,
 //       More/Less, the About box from system commands 16 and 0x13, the
-//       settings dialog (changed and confirmed, then reopened and
+//       settings dialog (each group changed and confirmed, then reopened and
 //       cancelled), a typed template name (TEMPLATE, then a missing one);
 //       then closes the window. Screenshots into the folder SHOTS.
 //   window_probe convert SHOTS|- COUNT
 //       the window of a start with a list file: COUNT entries, Convert, every
 //       message box printed ("caption: text") and closed, the list emptied;
 //       then closes the window
+//   window_probe dialogs FOLDER
+//       the window of an ordinary start, worked through its file dialogs in
+//       FOLDER (a copy of the example site): Load template, Add files with
+//       two files chosen at once and one again, Select all, Invert
+//       selection, Remove selected, Save list (zapis.tls), Clear list, and
+//       Add files with the saved list; then closes the window
 //   window_probe automation CREATED RELEASE
 //       the window of an automation start, once the client has made the
 //       file CREATED (it holds the object): closing the window hides it and
@@ -268,16 +274,16 @@ const std::vector<Control> kMainControls = {
 const std::vector<Control> kSettingsControls = {
     {1018, "Button", "Pliki list (*.tls)", true},
     {1019, "Button", "Pliki danych (*.tda)", true},
-    {1020, "Button", "Generuj wszystkie wybrane pliki", false},
-    {1021, "Button", "Generuj jeśli data pliku danych jest nowsza niż pliku html", false},
-    {1022, "Button", "Generuj pliki o dacie innej niż data ostatniej generacji", false},
-    {1023, "Button", "Pamiętaj katalogi", false},
-    {1024, "Button", "Zapomnij o nich", false},
+    {1020, "Button", "Generuj wszystkie wybrane pliki", true},
+    {1021, "Button", "Generuj jeśli data pliku danych jest nowsza niż pliku html", true},
+    {1022, "Button", "Generuj pliki o dacie innej niż data ostatniej generacji", true},
+    {1023, "Button", "Pamiętaj katalogi", true},
+    {1024, "Button", "Zapomnij o nich", true},
     {1, "Button", "OK", true},
     {2, "Button", "Cancel", true},
     {-1, "Button", "Domyślnie przeszukiwane pliki:", true},
-    {-1, "Button", "Sprawdzanie daty ostatniej aktualizacji pliku html", false},
-    {-1, "Button", "Katalogi", false},
+    {-1, "Button", "Sprawdzanie daty ostatniej aktualizacji pliku html", true},
+    {-1, "Button", "Katalogi", true},
     {-1, "Button", "Lista plików", true},
     {1025, "Button", "Po konwersji czyść listę", true},
     {1026, "Button", "Po konwersji zachowaj listę", true},
@@ -363,11 +369,14 @@ int MainSession(const std::string& shots, const std::string& template_path) {
       if (!Checked(settings, id)) Fail("settings: %d not ticked at first", id);
     }
     Shot(settings, shots, "settings");
-    Click(settings, 1019);
-    Click(settings, 1026);
+    // Each group is one choice: the list pair must not clear the folders
+    // pair before it in the template.
+    for (int id : {1019, 1022, 1023, 1026}) Click(settings, id);
     WaitFor([&] { return Checked(settings, 1026); }, 5000);
-    if (Checked(settings, 1018) || Checked(settings, 1025)) Fail("settings: a pair kept both ticks");
-    if (!Checked(settings, 1024)) Fail("settings: the list choice cleared the folders choice");
+    for (int id : {1018, 1020, 1021, 1024, 1025}) {
+      if (Checked(settings, id)) Fail("settings: %d kept its tick", id);
+    }
+    if (!Checked(settings, 1023)) Fail("settings: the list choice cleared the folders choice");
     Click(settings, IDOK);
     if (!WaitFor([&] { return !::IsWindow(settings); }, 10000)) Fail("OK left the settings open");
     Click(main, 1021);
@@ -375,7 +384,9 @@ int MainSession(const std::string& shots, const std::string& template_path) {
     if (settings == nullptr) {
       Fail("settings did not open again");
     } else {
-      if (!Checked(settings, 1019) || !Checked(settings, 1026)) Fail("settings: not read back");
+      for (int id : {1019, 1022, 1023, 1026}) {
+        if (!Checked(settings, id)) Fail("settings: %d not ticked as the file says", id);
+      }
       Click(settings, IDCANCEL);
       if (!WaitFor([&] { return !::IsWindow(settings); }, 10000)) Fail("Cancel left the settings open");
     }
@@ -399,6 +410,122 @@ int MainSession(const std::string& shots, const std::string& template_path) {
          U(Text(::GetDlgItem(main, 1012))).c_str());
   }
 
+  ::PostMessageW(main, WM_CLOSE, 0, 0);
+  if (!Ended(process, 10000)) Fail("the program did not end when its window was closed");
+  return g_failures == 0 ? 0 : 1;
+}
+
+// A common file dialog the window opened: the name typed into its file name
+// box and confirmed. A folder typed so opens it, and the dialog stays.
+HWND WaitForFileDialog(HWND main) {
+  HWND found = nullptr;
+  WaitFor([&] {
+    found = nullptr;
+    for (HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD); window != nullptr;
+         window = ::GetWindow(window, GW_HWNDNEXT)) {
+      if (::IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
+          ::GetWindow(window, GW_OWNER) == main) {
+        found = window;
+      }
+    }
+    return found != nullptr;
+  }, 20000);
+  return found;
+}
+
+void TypeIntoFileDialog(HWND dialog, const std::wstring& names) {
+  HWND box = ::GetDlgItem(dialog, 0x47c);  // the file name combo box (cmb13)
+  if (box == nullptr) box = ::GetDlgItem(dialog, 0x480);  // edt1
+  ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+}
+
+// Chooses in the next file dialog: first the folder, then the names.
+bool Choose(HWND main, int button, const std::wstring& folder, const std::wstring& names) {
+  Click(main, button);
+  HWND dialog = WaitForFileDialog(main);
+  if (dialog == nullptr) {
+    Fail("button %d opened no file dialog", button);
+    return false;
+  }
+  if (!folder.empty()) {
+    TypeIntoFileDialog(dialog, folder);
+    ::Sleep(500);
+  }
+  TypeIntoFileDialog(dialog, names);
+  if (!WaitFor([&] { return !::IsWindow(dialog); }, 10000)) {
+    Fail("button %d: the file dialog stayed open with [%s]", button, U(names).c_str());
+    ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return false;
+  }
+  ::SendMessageW(main, WM_NULL, 0, 0);  // the command has ended
+  return true;
+}
+
+std::vector<std::wstring> Entries(HWND main) {
+  HWND list = ::GetDlgItem(main, 1008);
+  std::vector<std::wstring> entries;
+  const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[1024] = {};
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    entries.emplace_back(text);
+  }
+  return entries;
+}
+
+void CheckEntries(HWND main, const char* what, const std::vector<std::wstring>& expected) {
+  const std::vector<std::wstring> entries = Entries(main);
+  std::string got;
+  for (const std::wstring& entry : entries) got += "[" + U(entry) + "]";
+  std::string want;
+  for (const std::wstring& entry : expected) want += "[" + U(entry) + "]";
+  if (got != want) Fail("%s: entries %s, expected %s", what, got.c_str(), want.c_str());
+}
+
+LRESULT Selected(HWND main) {
+  return ::SendMessageW(::GetDlgItem(main, 1008), LB_GETSELCOUNT, 0, 0);
+}
+
+int DialogsSession(const std::string& folder_utf8) {
+  HWND main = WaitForMain();
+  if (main == nullptr) {
+    Fail("no main window");
+    return 1;
+  }
+  HANDLE process = ProcessOf(main);
+  const std::wstring folder = W(folder_utf8.c_str());
+  if (Choose(main, 1005, folder, L"szablon.twz")) {
+    if (Text(::GetDlgItem(main, 1011)) != L"szablon.twz") {
+      Fail("Load template: name [%s]", U(Text(::GetDlgItem(main, 1011))).c_str());
+    }
+    if (!::IsWindowEnabled(::GetDlgItem(main, 1006))) Fail("Load template left Convert disabled");
+  }
+  const std::wstring index = folder + L"\\index.tda";
+  const std::wstring about = folder + L"\\o-nas.tda";
+  if (Choose(main, 1009, folder, L"\"o-nas.tda\" \"index.tda\"")) {
+    CheckEntries(main, "two files added", {index, about});
+  }
+  if (Choose(main, 1009, folder, L"index.tda")) CheckEntries(main, "one added again", {index, about});
+  Click(main, 1014);
+  WaitFor([&] { return Selected(main) == 2; }, 5000);
+  if (Selected(main) != 2) Fail("Select all: %ld selected", static_cast<long>(Selected(main)));
+  Click(main, 1015);
+  WaitFor([&] { return Selected(main) == 0; }, 5000);
+  if (Selected(main) != 0) Fail("Invert selection: %ld selected", static_cast<long>(Selected(main)));
+  ::SendMessageW(::GetDlgItem(main, 1008), LB_SETSEL, TRUE, 0);
+  Click(main, 1010);
+  WaitFor([&] { return Entries(main).size() == 1; }, 5000);
+  CheckEntries(main, "Remove selected", {about});
+  Choose(main, 1016, L"", folder + L"\\zapis.tls");
+  Click(main, 1013);
+  WaitFor([&] { return Entries(main).empty(); }, 5000);
+  CheckEntries(main, "Clear list", {});
+  if (Choose(main, 1009, L"", folder + L"\\zapis.tls")) {
+    CheckEntries(main, "the saved list", {about});
+    if (Text(main) != L"Kartownik stron WWW - zapis.tls") Fail("title [%s]", U(Text(main)).c_str());
+  }
   ::PostMessageW(main, WM_CLOSE, 0, 0);
   if (!Ended(process, 10000)) Fail("the program did not end when its window was closed");
   return g_failures == 0 ? 0 : 1;
@@ -516,8 +643,9 @@ int main(int argc, char** argv) {
   if (command == "link-classes" && argc == 2) return LinkClasses();
   if (command == "main" && argc == 4) return MainSession(argv[2], argv[3]);
   if (command == "convert" && argc == 4) return ConvertSession(argv[2], std::atoi(argv[3]));
+  if (command == "dialogs" && argc == 3) return DialogsSession(argv[2]);
   if (command == "automation" && argc == 4) return AutomationSession(argv[2], argv[3]);
   std::fputs("usage: window_probe link-classes | main SHOTS TEMPLATE | convert SHOTS COUNT |"
-             " automation CREATED RELEASE\n", stderr);
+             " dialogs FOLDER | automation CREATED RELEASE\n", stderr);
   return 2;
 }

@@ -58,7 +58,7 @@ bash "$here/make_wine_prefix.sh" "$wine" || exit 1
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/etc" "$drive_c/kw/shots"
 cp "$examples/etc/default.makro" "$drive_c/etc/"
-for copy in win1 cli1 win2 cli2; do cp -r "$examples/site" "$drive_c/kw/$copy"; rm -f "$drive_c/kw/$copy/"*.html; done
+for copy in win1 cli1 win2 cli2 win3; do cp -r "$examples/site" "$drive_c/kw/$copy"; rm -f "$drive_c/kw/$copy/"*.html; done
 cp "$here/client.js" "$drive_c/kw/"
 
 # start NAME ARGS...: kartownik.exe in the background, its output to files
@@ -85,8 +85,8 @@ start main
 probe main main 'C:\kw\shots' 'C:\kw\win1\szablon.twz'
 finish main
 "$wine" "$cli" settings >"$scratch/settings" 2>&1
-check "settings written by the dialog" "PLIKI=TDA LISTA=ZACHOWAJ" \
-  "$(tr -d '\r' <"$scratch/settings" | grep -E '^(PLIKI|LISTA)=' | tr '\n' ' ' | sed 's/ $//')"
+check "settings written by the dialog" "PLIKI=TDA DATA=ROZNA KATALOGI=PAMIETAJ LISTA=ZACHOWAJ" \
+  "$(tr -d '\r' <"$scratch/settings" | grep -E '^(PLIKI|DATA|KATALOGI|LISTA)=' | tr '\n' ' ' | sed 's/ $//')"
 rm -f "$drive_c/etc/kartownik.conf"
 clsid='{E6DDF43B-7FFD-4706-B16C-9C432C68BE37}'
 query() { "$wine" reg query "$1" 2>/dev/null | tr -d '\r' | grep -F "$2"; }
@@ -94,6 +94,13 @@ query 'HKCU\Software\Classes\Kartownik.Application\CLSID' "$clsid" >/dev/null ||
   { echo "FAIL the ProgID's CLSID entry" >&2; fail=1; }
 query "HKCU\\Software\\Classes\\CLSID\\$clsid\\LocalServer32" 'kartownik.exe" /Automation' >/dev/null ||
   { echo "FAIL the LocalServer32 entry" >&2; fail=1; }
+
+# The file dialogs; the saved list holds the template and the entry left.
+start dialogs
+probe dialogs dialogs 'C:\kw\win3'
+finish dialogs
+check "saved list" '-C:\kw\win3\szablon.twz|szablon.twz|C:\kw\win3\o-nas.tda' \
+  "$(tr -d '\r' <"$drive_c/kw/win3/zapis.tls" 2>/dev/null | tr '\n' '|' | sed 's/|$//')"
 
 # A list named on the command line, converted; the pages are those of
 # kartownik-cli.exe byte for byte.

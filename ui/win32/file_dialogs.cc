@@ -31,8 +31,9 @@ std::wstring DialogFilter(const std::vector<const char*>& filters) {
 
 std::vector<std::string> ChooseFiles(HWND owner, FileDialogKind kind,
                                      const std::vector<const char*>& filters,
-                                     const wchar_t* default_ext) {
+                                     const wchar_t* default_ext, const std::string& folder) {
   const std::wstring filter = DialogFilter(filters);
+  const std::wstring initial = Wide(folder);
   std::wstring names(kNameRoom, L'\0');
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof(ofn);
@@ -42,6 +43,7 @@ std::vector<std::string> ChooseFiles(HWND owner, FileDialogKind kind,
   ofn.lpstrFile = names.data();
   ofn.nMaxFile = kNameRoom;
   ofn.lpstrDefExt = default_ext;
+  ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
   std::vector<std::string> chosen;
   if (kind == FileDialogKind::kSave) {
@@ -55,16 +57,16 @@ std::vector<std::string> ChooseFiles(HWND owner, FileDialogKind kind,
   // One file: its full path. Several: the folder, then each name, each
   // ended by a NUL, the whole by one more.
   const wchar_t* first = names.c_str();
-  const std::wstring folder(first);
-  const wchar_t* next = first + folder.size() + 1;
+  const std::wstring head(first);
+  const wchar_t* next = first + head.size() + 1;
   if (kind != FileDialogKind::kOpenMany || *next == L'\0') {
-    chosen.push_back(Utf8(folder));
+    chosen.push_back(Utf8(head));
     return chosen;
   }
-  const bool ends_in_separator = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  const bool ends_in_separator = !head.empty() && (head.back() == L'\\' || head.back() == L'/');
   while (*next != L'\0') {
     const std::wstring name(next);
-    chosen.push_back(Utf8(ends_in_separator ? folder + name : folder + L'\\' + name));
+    chosen.push_back(Utf8(ends_in_separator ? head + name : head + L'\\' + name));
     next += name.size() + 1;
   }
   return chosen;

@@ -28,6 +28,7 @@ constexpr DWORD kPaintIntervalMs = 40;
 
 CKartownikDlg::CKartownikDlg(std::vector<std::string> files)
     : m_core(*this), m_files(std::move(files)), m_strTitle(texts::kTitle) {
+  m_core.m_bWindow = true;
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   m_hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                             ::GetSystemMetrics(SM_CXICON),
@@ -190,8 +191,10 @@ void CKartownikDlg::OnMore() {
 
 void CKartownikDlg::OnLoadTemplate() {
   const std::vector<std::string> chosen =
-      ChooseFiles(m_hWnd, FileDialogKind::kOpenOne, {ui_texts::kTemplateFiles}, L"twz");
+      ChooseFiles(m_hWnd, FileDialogKind::kOpenOne, {ui_texts::kTemplateFiles}, L"twz",
+                  m_core.DialogFolder(WindowState::Dialog::kLoadTemplate));
   if (chosen.empty()) return;
+  m_core.RememberDialogFolder(WindowState::Dialog::kLoadTemplate, chosen.front());
   m_core.SetTemplatePath(chosen.front());
 }
 
@@ -203,8 +206,9 @@ void CKartownikDlg::OnAddFiles() {
       m_hWnd, FileDialogKind::kOpenMany,
       data_first ? std::vector<const char*>{ui_texts::kDataFiles, ui_texts::kListFiles}
                  : std::vector<const char*>{ui_texts::kListFiles, ui_texts::kDataFiles},
-      data_first ? L"tda" : L"tls");
+      data_first ? L"tda" : L"tls", m_core.DialogFolder(WindowState::Dialog::kAddFiles));
   if (chosen.empty()) return;
+  m_core.RememberDialogFolder(WindowState::Dialog::kAddFiles, chosen.front());
   SettleEntries();
   m_core.AddFiles(chosen);
   SettleEntries();
@@ -221,8 +225,10 @@ void CKartownikDlg::OnConvert() {
 
 void CKartownikDlg::OnSaveList() {
   const std::vector<std::string> chosen =
-      ChooseFiles(m_hWnd, FileDialogKind::kSave, {ui_texts::kListFiles}, L"tls");
+      ChooseFiles(m_hWnd, FileDialogKind::kSave, {ui_texts::kListFiles}, L"tls",
+                  m_core.DialogFolder(WindowState::Dialog::kSaveList));
   if (chosen.empty()) return;
+  m_core.RememberDialogFolder(WindowState::Dialog::kSaveList, chosen.front());
   SettleEntries();
   if (!m_core.SaveListFile(chosen.front())) {
     ShowMessage(texts::kCannotWriteList + chosen.front(), texts::kCaptionWarning);

@@ -67,8 +67,10 @@ void CSettingsDlg::OnOK() {
   const int date_mode = Ticked(IDC_DATE_DIFFERENT) ? 1 : Ticked(IDC_DATE_NEWER) ? 2 : 0;
   const int remember_dirs = Ticked(IDC_DIRS_REMEMBER) ? 1 : 0;
   const int clear_after = Ticked(IDC_LIST_CLEAR) ? 1 : 0;
-  if (!WriteSettings(m_strSettingsFile, m_nMaxPageSize, data_files_first, date_mode, remember_dirs,
-                     clear_after)) {
+  // The drives and the dialog folders on disk stay as they are there.
+  const Settings chosen{m_nMaxPageSize, data_files_first, date_mode, remember_dirs, clear_after};
+  if (!UpdateSettingsFile(m_strSettingsFile, chosen,
+                          [&](Settings& settings, DriveMap&, DialogDirs&) { settings = chosen; })) {
     ::MessageBoxW(m_hWnd, Wide(texts::kCannotWriteSettings + m_strSettingsFile).c_str(),
                   Wide(texts::kCaptionWarning).c_str(), MB_OK);
   }
