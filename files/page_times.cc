@@ -70,7 +70,7 @@ FolderTimes ParsePageTimes(std::string_view text, std::string_view folder) {
       if (tab == std::string_view::npos) break;
       rest.remove_prefix(tab + 1);
     }
-    if (count + 1 != kFields || fields[0].empty()) continue;
+    if (count + 1 != kFields || !Storable(fields[0])) continue;
     RecordedPage page;
     if (!ReadTime(fields[1], page.page) || !ReadTime(fields[2], page.inputs.data) ||
         !ReadTime(fields[3], page.inputs.template_time) || !ReadTime(fields[4], page.inputs.macro) ||

@@ -119,6 +119,12 @@ constexpr const char* kHeader[] = {
     "# Koniec opisu ",
 };
 
+// A folder a line after the settings can hold: full, and without a CR or LF,
+// which would end the line on disk (a name holding one is not kept).
+bool Storable(std::string_view folder) {
+  return IsFullPath(folder) && folder.find_first_of("\r\n") == std::string_view::npos;
+}
+
 // Calls each(line) for every line of settings text, past its leading white
 // space.
 template <typename Each>
@@ -179,7 +185,7 @@ DialogDirs ParseDialogDirs(const std::string& text) {
         continue;
       }
       const std::string folder = StoredTextToUtf8(rest.substr(dir.name.size() + 1));
-      if (IsFullPath(folder)) dirs.*dir.member = NormalPath(folder);
+      if (Storable(folder)) dirs.*dir.member = NormalPath(folder);
     }
   });
   return dirs;
@@ -189,7 +195,7 @@ std::string DialogDirsText(const DialogDirs& dirs) {
   std::string text;
   for (const DialogDirName& dir : kDialogDirNames) {
     const std::string& folder = dirs.*dir.member;
-    if (folder.empty()) continue;
+    if (!Storable(folder)) continue;
     text += StoredTextFromUtf8(std::string(dir.name) + "=" + folder);
     text += '\n';
   }
@@ -207,7 +213,7 @@ DriveMap ParseDriveLines(const std::string& text) {
     ++pos;
     while (pos < line.size() && IsSettingsSpace(line[pos])) ++pos;
     const std::string folder = StoredTextToUtf8(line.substr(pos));
-    if (IsFullPath(folder)) drives[drive] = NormalPath(folder);
+    if (Storable(folder)) drives[drive] = NormalPath(folder);
   });
   return drives;
 }
@@ -217,6 +223,7 @@ std::string DriveLinesText(const DriveMap& drives) {
   std::string text = kDrivesComment;
   text += '\n';
   for (const auto& [drive, folder] : drives) {
+    if (!Storable(folder)) continue;
     text += StoredTextFromUtf8(std::string(1, drive) + ":=" + folder);
     text += '\n';
   }

@@ -1,6 +1,9 @@
 // The settings reader on any bytes. The five values stay in their members'
 // ranges, reading the text from a file gives what parsing it gives, and what
-// WriteSettings would write for the values reads back to them.
+// WriteSettings would write for the values reads back to them, with the
+// drive lines and dialog folders after them read back too and passed over
+// by the five keys. The record of page times (another text of ours beside
+// the settings) reads back what it writes of any bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/page_times.h"
 #include "files/settings_file.h"
 #include "fuzz/scratch_file.h"
 #include "platform/text_stream.h"
@@ -51,5 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Settings expected = parsed;
   expected.max_page_size = static_cast<int>(parsed.max_page_size / 1024 * 1024);
   Check(back == expected, "the written values do not read back");
+
+  const DriveMap drives = ParseDriveLines(text);
+  const DialogDirs dirs = ParseDialogDirs(text);
+  std::string whole = SettingsText(parsed) + DriveLinesText(drives) + DialogDirsText(dirs);
+  FoldLineEnds(whole);
+  Settings whole_back;
+  ParseSettings(whole, whole_back);
+  Check(whole_back == expected, "the lines after the settings change a setting");
+  Check(ParseDriveLines(whole) == drives, "the drives do not read back");
+  Check(ParseDialogDirs(whole) == dirs, "the dialog folders do not read back");
+
+  const FolderTimes times = ParsePageTimes(bytes, "/f");
+  Check(ParsePageTimes(PageTimesText("/f", times), "/f") == times, "the page times do not read back");
   return 0;
 }

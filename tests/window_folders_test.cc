@@ -47,6 +47,17 @@ TEST_F(WindowFoldersTest, DialogFoldersFollowTheDrivesAndOlderReadersPassThemOve
   ASSERT_TRUE(ReadSettingsFile(conf, all, nullptr, &read));
   EXPECT_EQ(read, dirs);
   EXPECT_EQ(ParseDialogDirs("OSTATNI_ZAPISZ_LISTE=wzgledny\nOSTATNI_ZAPISZ_LISTE =/x\n"), DialogDirs{});
+
+  // A folder whose name holds a line end is not stored: it would end its
+  // line and make the rest a line of its own.
+  ASSERT_TRUE(WriteSettingsFile(conf, Settings{}, {{'D', "/d\nSIZE=1"}}, DialogDirs{"/a\r\nLISTA=CZYSC", "", ""}));
+  all = Settings{};
+  drives.clear();
+  read = {};
+  ASSERT_TRUE(ReadSettingsFile(conf, all, &drives, &read));
+  EXPECT_EQ(all, (Settings{99328, 0, 0, 0, 1}));  // SIZE=97 and no SIZE=1
+  EXPECT_TRUE(drives.empty());
+  EXPECT_EQ(read, DialogDirs{});
 }
 
 TEST_F(WindowFoldersTest, RememberedOnlyWithPamietajAndWhileTheFolderExists) {
