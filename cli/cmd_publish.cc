@@ -127,6 +127,12 @@ int RunPublish(const PublishArgs& args) {
   Target target;
   std::string error;
   if (!ParseTarget(args.target, target, error)) return UsageError(error);
+  if ((args.insecure || !args.ca_file.empty()) && target.protocol != Protocol::kFtps) {
+    return UsageError("--insecure i --cacert dotyczą tylko adresów ftps://");
+  }
+  if (!args.known_hosts.empty() && target.protocol != Protocol::kSftp) {
+    return UsageError("--known-hosts dotyczy tylko adresów sftp://");
+  }
   if (args.insecure && target.protocol == Protocol::kFtps) {
     Note("UWAGA: --insecure: certyfikat serwera nie jest sprawdzany; ktoś po drodze może "
          "podszyć się pod serwer i przejąć hasło");
@@ -150,17 +156,8 @@ int RunPublish(const PublishArgs& args) {
   root = Normal(root);
   if (root.empty() || root.back() != '/') root += '/';
   PublishRules rules;
-  {
-    std::FILE* file = std::fopen((root + std::string(kRulesName)).c_str(), "rb");
-    if (file != nullptr) {
-      std::string text;
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-      std::fclose(file);
-      ParseRules(text, rules);
-    }
-  }
+  std::string rules_text;
+  if (ReadFileBytes(root + std::string(kRulesName), rules_text)) ParseRules(rules_text, rules);
   rules.include.insert(rules.include.end(), args.include.begin(), args.include.end());
   rules.exclude.insert(rules.exclude.end(), args.exclude.begin(), args.exclude.end());
   const SiteSelection site = SelectSite(root, pages, rules);
@@ -227,6 +224,13 @@ int RunPublish(const PublishArgs& args) {
   }
   Manifest server;
   if (got == RemoteResult::kOk) {
+    if (ManifestVersion(manifest_text) > 1) {
+      // Rewritten by this version, it would lose what the newer one keeps.
+      Note("spis " + std::string(kManifestName) +
+           " na serwerze zapisała nowsza wersja programu; wyślij stronę nią albo "
+           "zaktualizuj kartownik-cli");
+      return kExitStopped;
+    }
     if (!ParseManifest(manifest_text, server)) {
       Note("nie rozumiem pliku " + std::string(kManifestName) +
            " na serwerze; wysyłam wszystkie pliki i niczego nie usuwam");

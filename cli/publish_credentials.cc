@@ -105,19 +105,14 @@ bool NetrcCredentials(const std::string& host, std::string& login, std::string& 
                       std::string& error) {
   const std::string path = NetrcPath();
   if (path.empty()) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
   std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  if (!ReadFileBytes(path, text)) return false;
 #ifndef _WIN32
   struct stat st;
-  const bool shared = ::fstat(::fileno(file), &st) == 0 && (st.st_mode & 077) != 0;
+  const bool shared = ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0;
 #else
   const bool shared = false;
 #endif
-  std::fclose(file);
   std::string found_login = login, found_password;
   if (!NetrcLookup(text, host, found_login, found_password)) return false;
   if (shared && !found_password.empty()) {

@@ -4,18 +4,12 @@
 #include <memory>
 
 #include "cli/publish_libs.h"
+#include "cli/publish_text.h"
 
 namespace kartownik {
 namespace {
 
 constexpr std::string_view kFirstLine = "# kartownik-manifest 1";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void AppendEscaped(std::string& out, std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -38,8 +32,8 @@ bool Unescape(std::string_view in, std::string& out) {
       out += in[i];
       continue;
     }
-    if (i + 2 >= in.size() || HexValue(in[i + 1]) < 0 || HexValue(in[i + 2]) < 0) return false;
-    out += static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
+    if (i + 2 >= in.size() || HexDigitValue(in[i + 1]) < 0 || HexDigitValue(in[i + 2]) < 0) return false;
+    out += static_cast<char>(HexDigitValue(in[i + 1]) * 16 + HexDigitValue(in[i + 2]));
     i += 2;
   }
   return true;
@@ -63,14 +57,10 @@ std::string FormatManifest(const Manifest& manifest) {
 
 bool ParseManifest(std::string_view text, Manifest& manifest) {
   manifest.clear();
-  std::size_t start = 0;
+  std::size_t pos = 0;
   bool first = true;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view line;
+  while (NextLine(text, pos, line)) {
     if (first) {
       first = false;
       if (line != kFirstLine) return false;
@@ -83,7 +73,7 @@ bool ParseManifest(std::string_view text, Manifest& manifest) {
     bool ok = s1 == 64 && s2 != std::string_view::npos && s2 > s1 + 1 && s2 + 1 < line.size();
     ManifestEntry entry;
     if (ok) {
-      for (char c : line.substr(0, 64)) ok = ok && HexValue(c) >= 0 && !(c >= 'A' && c <= 'F');
+      for (char c : line.substr(0, 64)) ok = ok && HexDigitValue(c) >= 0 && !(c >= 'A' && c <= 'F');
       entry.sha256 = std::string(line.substr(0, 64));
       for (char c : line.substr(s1 + 1, s2 - s1 - 1)) {
         ok = ok && c >= '0' && c <= '9' && entry.size <= (UINT64_MAX - 9) / 10;
@@ -99,6 +89,17 @@ bool ParseManifest(std::string_view text, Manifest& manifest) {
   }
   if (first) return false;  // an empty file
   return true;
+}
+
+int ManifestVersion(std::string_view text) {
+  constexpr std::string_view kStart = "# kartownik-manifest ";
+  if (text.substr(0, kStart.size()) != kStart) return 0;
+  int version = 0;
+  for (std::size_t i = kStart.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (version > 100000) return version;
+    version = version * 10 + (text[i] - '0');
+  }
+  return version;
 }
 
 bool HashFile(const std::string& path, ManifestEntry& entry) {

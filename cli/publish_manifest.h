@@ -8,9 +8,10 @@
 //   <64 hex digits of SHA-256> <size in bytes> <relative path>
 //
 // one line a file, sorted by path; in the path '%' and the control bytes
-// are written as %XX. Lines starting with '#' are comments. A manifest
-// whose first line is not that of version 1 is not understood: the publish
-// then sends every file again and removes nothing.
+// are written as %XX. Lines starting with '#' are comments. A later version
+// of the format names a higher number: this version leaves such a manifest
+// alone. A version 1 manifest that does not read is taken as empty: the
+// publish then sends every file again and removes nothing.
 #ifndef KARTOWNIK_CLI_PUBLISH_MANIFEST_H_
 #define KARTOWNIK_CLI_PUBLISH_MANIFEST_H_
 
@@ -37,6 +38,10 @@ std::string FormatManifest(const Manifest& manifest);
 /// Reads a manifest's text into manifest; false (manifest empty) when the
 /// text is not a version 1 manifest or a line is malformed.
 bool ParseManifest(std::string_view text, Manifest& manifest);
+
+/// The version a manifest's first line names ("# kartownik-manifest N"); 0
+/// when it names none.
+int ManifestVersion(std::string_view text);
 
 /// The size and SHA-256 of a file; false when it cannot be read (or
 /// libcrypto cannot be loaded).

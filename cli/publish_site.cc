@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "cli/publish_text.h"
 #include "platform/file_io.h"
 #include "platform/file_primitives.h"
 
@@ -99,13 +100,6 @@ bool Glob(std::string_view p, std::string_view t) {
     return false;
   }
   return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The few character references a URL in an attribute holds.
@@ -232,18 +226,6 @@ std::size_t TagReferences(std::string_view text, std::size_t at, std::vector<std
   }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  out.clear();
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
-
 bool IsHtml(std::string_view relative) {
   return EndsWithNoCase(relative, ".html") || EndsWithNoCase(relative, ".htm") ||
          EndsWithNoCase(relative, ".xhtml") || EndsWithNoCase(relative, ".shtml");
@@ -281,13 +263,9 @@ bool PatternMatches(std::string_view pattern, std::string_view relative) {
 }
 
 void ParseRules(std::string_view text, PublishRules& rules) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::size_t pos = 0;
+  std::string_view line;
+  while (NextLine(text, pos, line)) {
     while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
     while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
@@ -351,9 +329,9 @@ bool ResolveReference(std::string_view from, std::string_view reference, std::st
   if (colon != std::string::npos && ref.find('/') > colon) return false;  // a scheme
   std::string decoded;
   for (std::size_t i = 0; i < ref.size(); ++i) {
-    if (ref[i] == '%' && i + 2 < ref.size() && HexValue(ref[i + 1]) >= 0 &&
-        HexValue(ref[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexValue(ref[i + 1]) * 16 + HexValue(ref[i + 2]));
+    if (ref[i] == '%' && i + 2 < ref.size() && HexDigitValue(ref[i + 1]) >= 0 &&
+        HexDigitValue(ref[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigitValue(ref[i + 1]) * 16 + HexDigitValue(ref[i + 2]));
       i += 2;
     } else {
       decoded += ref[i];
@@ -436,7 +414,7 @@ SiteSelection SelectSite(const std::string& root, const std::vector<std::string>
   while (!to_read.empty()) {
     const std::string relative = std::move(to_read.front());
     to_read.pop_front();
-    if (!ReadWholeFile(root + relative, text)) continue;
+    if (!ReadFileBytes(root + relative, text)) continue;
     for (const std::string& ref : References(text, !IsHtml(relative))) {
       if (!ResolveReference(relative, ref, target)) continue;
       if (chosen.count(target) != 0 || excluded(target)) continue;

@@ -160,6 +160,10 @@ TEST(PublishManifest, FormatsAndParsesBack) {
   EXPECT_EQ(back["obrazki/żółw 100%.gif"].size, 0u);
   EXPECT_EQ(back["index.html"].sha256, std::string(64, 'a'));
 
+  EXPECT_EQ(ManifestVersion(text), 1);
+  EXPECT_EQ(ManifestVersion("# kartownik-manifest 12\nx"), 12);
+  EXPECT_EQ(ManifestVersion("<html>"), 0);
+
   // Not understood: nothing is taken from it.
   for (const std::string& bad : {std::string(), std::string("# kartownik-manifest 2\n"),
                                 "# kartownik-manifest 1\n" + std::string(63, 'a') + " 1 x\n",

@@ -228,8 +228,7 @@ def run_on_terminal(pub, password):
     the exit status and all the terminal showed."""
     import pty
     url = pub.url.replace("://", f"://{USER}@", 1)
-    argv = [pub.cli, "publish", "--quiet", "--no-sync", "--template", "szablon.twz", *pub.extra,
-            url, *pub.data]
+    argv = [pub.cli, "publish", "--no-sync", "--template", "szablon.twz", *pub.extra, url, *pub.data]
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(pub.site)
@@ -251,6 +250,32 @@ def run_on_terminal(pub, password):
     _, status = os.waitpid(pid, 0)
     os.close(fd)
     return os.waitstatus_to_exitcode(status), shown.decode("utf-8", "replace")
+
+
+def run_with_secret_service(pub, work, password):
+    """Runs a publish on a session bus of its own whose secret service (a
+    scratch gnome-keyring) keeps password as the network password of the
+    server; (exit status, standard error), or None without those programs."""
+    tools = ("dbus-run-session", "gnome-keyring-daemon", "secret-tool")
+    if not all(shutil.which(t) for t in tools):
+        return None
+    port = pub.url.rsplit(":", 1)[1].split("/")[0]
+    runtime = os.path.join(work, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(pub.env, XDG_RUNTIME_DIR=runtime,
+               XDG_DATA_HOME=os.path.join(pub.env["HOME"], ".local", "share"))
+    script = (
+        'printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1\n'
+        'printf %s "$1" | secret-tool store --label=serwer xdg:schema org.gnome.keyring.NetworkPassword'
+        ' user "$2" server 127.0.0.1 protocol ftp port "$3" || exit 99\n'
+        'shift 3\n'
+        'exec "$@"\n')
+    url = pub.url.replace("://", f"://{USER}@", 1)
+    argv = ["dbus-run-session", "--", "sh", "-c", script, "sh", password, USER, port, pub.cli,
+            "publish", "--quiet", "--no-sync", "--template", "szablon.twz", *pub.extra, url, *pub.data]
+    p = subprocess.run(argv, cwd=pub.site, env=env, capture_output=True, timeout=120,
+                       stdin=subprocess.DEVNULL, start_new_session=True)
+    return p.returncode, p.stderr.decode("utf-8", "replace")
 
 
 def write_netrc(home, password):
@@ -279,7 +304,7 @@ def common_cases(pub, site, served_root, label):
     check(f"{label} first content", same_as_site(site, served, EXPECTED - {MANIFEST}))
     manifest = served.get(MANIFEST, b"").decode()
     check(f"{label} manifest", manifest.startswith("# kartownik-manifest 1\n")
-          and " obrazki/łąka.gif\n" in manifest, manifest)
+          and " obrazki/łąka.gif\n" in manifest and manifest_matches(served), manifest)
 
     rc, out, err = pub.run("--dry-run")
     check(f"{label} dry run nothing", rc == 0 and out == "", out + err)
@@ -314,6 +339,25 @@ def common_cases(pub, site, served_root, label):
     # Back again for the following cases.
     rc, out, err = pub.run()
     check(f"{label} back", rc == 0 and "kontakt.html" in tree(served_root), err)
+
+
+def manifest_matches(served):
+    """Whether every file the server's manifest names is there with its hash."""
+    import hashlib
+    lines = served.get(MANIFEST, b"").decode().splitlines()
+    entries = [l.split(" ", 2) for l in lines if l and not l.startswith("#")]
+    return bool(entries) and all(
+        hashlib.sha256(served.get(path, b"")).hexdigest() == digest and len(served[path]) == int(size)
+        for digest, size, path in entries)
+
+
+def big_pages(site, served_root, word):
+    """Gives the three pages about 20 kB of text each (three reads of the
+    slow server, so each takes it about two seconds); what the server has now."""
+    for name in ("kontakt.tda", "index.tda", "źdźbło.tda"):
+        with open(os.path.join(site, name), "w", encoding="utf-8") as f:
+            f.write(f"<<<1>>>{word}<<<\n<<<2>>>" + f"{word} " * (20000 // (len(word) + 1)) + "<<<\n")
+    return tree(served_root)
 
 
 def ftp_suite(cli, work, tls):
@@ -361,17 +405,49 @@ def ftp_suite(cli, work, tls):
         check(f"{label} wrong password rc", rc == 2, err)
         check(f"{label} wrong password message", "nie przyjął użytkownika lub hasła" in err, err)
         check(f"{label} password not shown", "złe-hasło" not in out + err)
+        # Without a netrc entry: the desktop's secret service, where it keeps
+        # the server's password.
+        os.remove(os.path.join(home, ".netrc"))
+        with open(os.path.join(site, "kontakt.tda"), "w", encoding="utf-8") as f:
+            f.write("<<<1>>>Kontakt<<<\n<<<2>>><p>z bazy haseł</p><<<\n")
+        got = run_with_secret_service(pub, work, PASSWORD)
+        if got is None:
+            if os.environ.get("CI"):
+                check(f"{label} secret service programs", False, "dbus-run-session, gnome-keyring, secret-tool")
+            else:
+                print("SKIP secret service: no dbus-run-session, gnome-keyring-daemon or secret-tool",
+                      file=sys.stderr)
+        else:
+            rc, err = got
+            check(f"{label} password from the secret service", rc == 0
+                  and b"z bazy" in tree(served_root).get("kontakt.html", b""), f"{rc} {err}")
+        write_netrc(home, PASSWORD)
         # Without a netrc entry the password is asked for on the terminal,
         # which does not show it.
         os.remove(os.path.join(home, ".netrc"))
+        with open(os.path.join(site, "kontakt.tda"), "w", encoding="utf-8") as f:
+            f.write("<<<1>>>Kontakt<<<\n<<<2>>><p>z terminala</p><<<\n")
         rc, shown = run_on_terminal(pub, PASSWORD)
         check(f"{label} asked on the terminal", rc == 0 and "Hasło dla jan@127.0.0.1: " in shown, shown)
         check(f"{label} typed password not shown", PASSWORD not in shown, shown)
+        check(f"{label} progress on the terminal", "Wysyłanie: 1/1 plików" in shown
+              and "Wysłano plików: 1 " in shown, shown)
         write_netrc(home, PASSWORD)
         # Passwords never in the URL.
         bad = Publisher(cli, work, site, f"{scheme}://{USER}:x@127.0.0.1:{server.port}/", extra)
         rc, out, err = bad.run()
         check(f"{label} password in url refused", rc == 64 and "hasło nie może" in err, err)
+
+        # A manifest of a later version is left alone.
+        manifest_path = os.path.join(served_root, MANIFEST)
+        kept = open(manifest_path, "rb").read()
+        with open(manifest_path, "wb") as f:
+            f.write(b"# kartownik-manifest 2\nnowy zapis\n")
+        rc, out, err = pub.run()
+        check(f"{label} newer manifest left alone", rc == 2 and "nowsza wersja" in err
+              and open(manifest_path, "rb").read() == b"# kartownik-manifest 2\nnowy zapis\n", err)
+        with open(manifest_path, "wb") as f:
+            f.write(kept)
 
         if tls:
             # Verified against the system's certificates, the scratch one is refused.
@@ -387,10 +463,7 @@ def ftp_suite(cli, work, tls):
     # A connection cut in the middle: a slow server is stopped after the
     # first file arrives; the files in place are old or new, whole, and a
     # publish after the server is back sends the rest.
-    for name in ("kontakt.tda", "index.tda", "źdźbło.tda"):
-        with open(os.path.join(site, name), "w", encoding="utf-8") as f:
-            f.write("<<<1>>>Duża<<<\n<<<2>>>" + "treść " * 2800 + "<<<\n")
-    before = tree(served_root)
+    before = big_pages(site, served_root, "treść")
     slow = FtpServer(work, served_root, throttle=8192)
     try:
         pub = Publisher(cli, work, site, f"ftp://127.0.0.1:{slow.port}/")
@@ -423,10 +496,7 @@ def ftp_suite(cli, work, tls):
 
     # Ctrl-C in the middle: the files in place are old or new, the part sent
     # is removed, and the manifest names what arrived.
-    for name in ("kontakt.tda", "index.tda", "źdźbło.tda"):
-        with open(os.path.join(site, name), "w", encoding="utf-8") as f:
-            f.write("<<<1>>>Nowa<<<\n<<<2>>>" + "nowa " * 3500 + "<<<\n")
-    before = tree(served_root)
+    before = big_pages(site, served_root, "nowa")
     slow = FtpServer(work, served_root, throttle=8192)
     try:
         pub = Publisher(cli, work, site, f"ftp://127.0.0.1:{slow.port}/")
@@ -443,6 +513,7 @@ def ftp_suite(cli, work, tls):
             with open(os.path.join(site, name), "rb") as f:
                 check(f"interrupt: {name} old or new", now[name] in (before[name], f.read()))
         check("interrupt: no part left", not [n for n in now if n.endswith(".kartownik-part")], sorted(now))
+        check("interrupt: the manifest names what arrived", manifest_matches(now), now.get(MANIFEST))
     finally:
         slow.stop()
 
