@@ -56,10 +56,10 @@ bash "$here/make_wine_prefix.sh" "$wine" || exit 1
 "$wineserver" -w
 
 drive_c=$WINEPREFIX/drive_c
-mkdir -p "$drive_c/etc" "$drive_c/kw/shots"
+mkdir -p "$drive_c/etc" "$drive_c/strony/shots"
 cp "$examples/etc/default.makro" "$drive_c/etc/"
-for copy in win1 cli1 win2 cli2 win3; do cp -r "$examples/site" "$drive_c/kw/$copy"; rm -f "$drive_c/kw/$copy/"*.html; done
-cp "$here/client.js" "$drive_c/kw/"
+for copy in win1 cli1 win2 cli2 win3; do cp -r "$examples/site" "$drive_c/strony/$copy"; rm -f "$drive_c/strony/$copy/"*.html; done
+cp "$here/client.js" "$drive_c/strony/"
 
 # start NAME ARGS...: kartownik.exe in the background, its output to files
 # (a pipe would wait for the Wine services it starts).
@@ -82,7 +82,7 @@ probe() {  # probe NAME ARGS...: a session of window_probe, its output in $scrat
 
 # An ordinary start: the dialogs, the settings file, the registry entries.
 start main
-probe main main 'C:\kw\shots' 'C:\kw\win1\szablon.twz'
+probe main main 'C:\strony\shots' 'C:\strony\win1\szablon.twz'
 finish main
 "$wine" "$cli" settings >"$scratch/settings" 2>&1
 check "settings written by the dialog" "PLIKI=TDA DATA=ROZNA KATALOGI=PAMIETAJ LISTA=ZACHOWAJ" \
@@ -97,44 +97,44 @@ query "HKCU\\Software\\Classes\\CLSID\\$clsid\\LocalServer32" 'kartownik.exe" /A
 
 # The file dialogs; the saved list holds the template and the entry left.
 start dialogs
-probe dialogs dialogs 'C:\kw\win3'
+probe dialogs dialogs 'C:\strony\win3'
 finish dialogs
-check "saved list" '-C:\kw\win3\szablon.twz|szablon.twz|C:\kw\win3\o-nas.tda' \
-  "$(tr -d '\r' <"$drive_c/kw/win3/zapis.tls" 2>/dev/null | tr '\n' '|' | sed 's/|$//')"
+check "saved list" '-C:\strony\win3\szablon.twz|szablon.twz|C:\strony\win3\o-nas.tda' \
+  "$(tr -d '\r' <"$drive_c/strony/win3/zapis.tls" 2>/dev/null | tr '\n' '|' | sed 's/|$//')"
 
 # A list named on the command line, converted; the pages are those of
 # kartownik-cli.exe byte for byte.
 compare_pages() {  # compare_pages NAME WINDOW_FOLDER CLI_FOLDER
   local pages page
-  pages=$(cd "$drive_c/kw/$3" && ls ./*.html 2>/dev/null)
-  check "$1: pages" "$pages" "$(cd "$drive_c/kw/$2" && ls ./*.html 2>/dev/null)"
+  pages=$(cd "$drive_c/strony/$3" && ls ./*.html 2>/dev/null)
+  check "$1: pages" "$pages" "$(cd "$drive_c/strony/$2" && ls ./*.html 2>/dev/null)"
   [ -n "$pages" ] || { echo "FAIL $1: no pages" >&2; fail=1; }
   for page in $pages; do
-    cmp -s "$drive_c/kw/$2/$page" "$drive_c/kw/$3/$page" ||
+    cmp -s "$drive_c/strony/$2/$page" "$drive_c/strony/$3/$page" ||
       { echo "FAIL $1: $page differs" >&2; fail=1; }
   done
 }
-start list 'C:\kw\win1\strona.tls'
-probe list convert 'C:\kw\shots' 3
+start list 'C:\strony\win1\strona.tls'
+probe list convert 'C:\strony\shots' 3
 finish list
 check "list: messages" "" "$(cat "$scratch/list.txt")"
-"$wine" "$cli" build --quiet 'C:\kw\cli1\strona.tls' >"$scratch/cli1.out" 2>&1 ||
+"$wine" "$cli" build --quiet 'C:\strony\cli1\strona.tls' >"$scratch/cli1.out" 2>&1 ||
   { echo "FAIL kartownik-cli.exe build strona.tls" >&2; cat "$scratch/cli1.out" >&2; fail=1; }
 compare_pages list win1 cli1
 
 # A list of lists.
-start lists 'C:\kw\win2\wszystko.tls'
+start lists 'C:\strony\win2\wszystko.tls'
 probe lists convert - 2
 finish lists
 check "list of lists: messages" "Sukces!: Zakończono przetwarzanie listy list" "$(cat "$scratch/lists.txt")"
-"$wine" "$cli" build --quiet 'C:\kw\cli2\wszystko.tls' >"$scratch/cli2.out" 2>&1 ||
+"$wine" "$cli" build --quiet 'C:\strony\cli2\wszystko.tls' >"$scratch/cli2.out" 2>&1 ||
   { echo "FAIL kartownik-cli.exe build wszystko.tls" >&2; cat "$scratch/cli2.out" >&2; fail=1; }
 compare_pages "list of lists" win2 cli2
 
 # Automation: the script host's object starts a program of its own.
-"$wine" cscript //nologo 'C:\kw\client.js' 'C:\kw\created' 'C:\kw\release' >"$scratch/client.out" 2>&1 &
+"$wine" cscript //nologo 'C:\strony\client.js' 'C:\strony\created' 'C:\strony\release' >"$scratch/client.out" 2>&1 &
 client_pid=$!
-probe automation automation 'C:\kw\created' 'C:\kw\release'
+probe automation automation 'C:\strony\created' 'C:\strony\release'
 wait "$client_pid"
 client_rc=$?
 check "script client" "0 created released" "$client_rc $(tr -d '\r' <"$scratch/client.out" | tr '\n' ' ' | sed 's/ $//')"
@@ -146,12 +146,12 @@ if query "HKCU\\Software\\Classes\\CLSID\\$clsid\\LocalServer32" 'kartownik' >/d
 fi
 
 # The screenshots.
-for bmp in "$drive_c"/kw/shots/windows-*.bmp; do
+for bmp in "$drive_c"/strony/shots/windows-*.bmp; do
   [ -e "$bmp" ] || { echo "FAIL no screenshots" >&2; fail=1; break; }
   python3 "$here/bmp_to_png.py" "$bmp" "${bmp%.bmp}.png" || fail=1
 done
 if [ -n "$shots_out" ]; then
-  mkdir -p "$shots_out" && cp "$drive_c"/kw/shots/windows-*.png "$shots_out/"
+  mkdir -p "$shots_out" && cp "$drive_c"/strony/shots/windows-*.png "$shots_out/"
 fi
 
 [ "$fail" = 0 ] && echo "kartownik.exe under Wine: all checks passed"
