@@ -320,9 +320,9 @@ class PagesAhead {
  public:
   PagesAhead(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
              int reserve, const BuildOptions& options, const SharedInputs& inputs,
-             std::size_t threads)
+             std::size_t threads, std::size_t window)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
-        inputs_(inputs), window_(std::max(threads * kAheadPerThread, kLeastAhead)),
+        inputs_(inputs), window_(window),
         slots_(window_) {
     StartScan(threads);
     // The threads look at the files with this one first, then prepare pages.
@@ -681,19 +681,47 @@ class PagesAhead {
 
 }  // namespace
 
+RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files) {
+  // Files open whatever the threads do: the standard streams, the template
+  // and lists being read, a folder being read or synced, the page prepared
+  // in turn (its data file, its temporary file, a spare); and the replaced
+  // files held until their names go, at most a quarter of the limit.
+  constexpr std::size_t kFixed = 16;
+  const std::size_t held = std::min<std::size_t>(512, open_files / 4);
+  const std::size_t room = open_files > kFixed + held ? open_files - kFixed - held : 0;
+  // Each thread: a data file, the temporary file it writes, the folder its
+  // scan keeps open and one it reads. Each page waiting prepared: its
+  // closed temporary file, kept open until its commit.
+  constexpr std::size_t kPerThread = 4;
+  RunShape shape;
+  for (std::size_t threads = std::min(jobs, pages); threads > 1; --threads) {
+    if (threads * kPerThread >= room) continue;
+    const std::size_t window =
+        std::min(std::max(threads * kAheadPerThread, kLeastAhead), room - threads * kPerThread);
+    // Fewer pages waiting than two a thread keep the threads waiting more
+    // than working: fewer threads then.
+    if (window < 2 * threads) continue;
+    shape.threads = threads;
+    shape.window = window;
+    break;
+  }
+  return shape;
+}
+
 void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
               int reserve, const BuildOptions& options, const SharedInputs& inputs,
               const std::function<void(std::size_t)>& before,
               const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle) {
   const std::size_t n = jobs.size();
-  const std::size_t threads =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), n);
+  const RunShape shape =
+      ShapeRun(static_cast<std::size_t>(std::max(options.jobs, 1)), n, OpenFilesAllowed());
   PageBuilder in_turn(program, macros, reserve, options, inputs);
   PageJob job;
   std::unique_ptr<PagesAhead> ahead;
-  if (threads > 1) {
+  if (shape.threads > 1) {
     try {
-      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, threads);
+      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs,
+                                           shape.threads, shape.window);
     } catch (const std::system_error&) {
       // No thread could be started: the pages are prepared in turn.
     }

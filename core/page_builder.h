@@ -163,6 +163,19 @@ class PageJobs {
   std::size_t count_ = 0;
 };
 
+/// How a run's pages are prepared: by threads (more than one) with at most
+/// window pages prepared and waiting, or in turn (threads 0).
+struct RunShape {
+  std::size_t threads = 0;
+  std::size_t window = 0;
+};
+
+/// The shape of a run of pages with jobs threads asked for, within
+/// open_files files open at once (the process's limit): as many threads as
+/// asked (no more than pages) with the usual window, or fewer threads and a
+/// smaller window where the limit is low, or none.
+RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
+
 /// Handles the jobs in order. before(k) runs on the calling thread before job
 /// k is handled; handle(k, job, outcome) runs there in order, after the page
 /// was prepared, and commits it by calling outcome.file.Commit() when it wants

@@ -164,6 +164,10 @@ void PrepareFolderFor(const std::string& path, FolderEntries* listing = nullptr)
 /// spare that cannot be made is simply not made.
 void PrepareSpares(const std::string& path, std::size_t wanted);
 
+/// How many files this process may have open at once (its limit; a large
+/// number where there is none).
+std::size_t OpenFilesAllowed();
+
 /// Whether a page replaced since the last call could not keep its own owner,
 /// group, permissions, ACL or extended attributes (its new file then has
 /// what a new file of its folder gets, without set-user-ID or set-group-ID

@@ -100,6 +100,35 @@ TEST_F(ParallelBuildTest, SameResultAsSequential) {
   }
 }
 
+// The threads and the pages waiting prepared stay within the files the
+// process may open: fewer threads and a smaller window under a low limit,
+// none at all where even two threads would not fit.
+TEST(ShapeRunTest, KeepsWithinTheOpenFilesAllowed) {
+  const struct {
+    const char* name;
+    std::size_t jobs, pages, open_files;
+    std::size_t threads, window;
+  } cases[] = {
+      {"usual_limit", 15, 10000, 1024, 15, 120},
+      {"few_jobs", 2, 10000, 1024, 2, 64},
+      {"fewer_pages_than_jobs", 15, 3, 1024, 3, 64},
+      {"one_job", 1, 10000, 1024, 0, 0},
+      {"one_page", 15, 1, 1024, 0, 0},
+      {"limit_64", 15, 10000, 64, 5, 12},
+      {"limit_10", 15, 400, 10, 0, 0},
+      {"no_limit", 15, 10000, std::size_t{1} << 20, 15, 120},
+  };
+  for (const auto& c : cases) {
+    const RunShape shape = ShapeRun(c.jobs, c.pages, c.open_files);
+    EXPECT_EQ(c.threads, shape.threads) << c.name;
+    EXPECT_EQ(c.window, shape.window) << c.name;
+    if (shape.threads > 1) {
+      EXPECT_LE(16 + std::min<std::size_t>(512, c.open_files / 4) + 4 * shape.threads + shape.window,
+                c.open_files) << c.name;
+    }
+  }
+}
+
 #ifndef _WIN32
 // A run that writes pages removes the temporary files that an ended process
 // of ours left in the folders it writes into, whether threads prepare the

@@ -447,6 +447,16 @@ namespace {
 // files and temporary files of the threads need too.
 std::atomic<int> g_held{0};
 
+}  // namespace
+
+std::size_t OpenFilesAllowed() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+namespace {
+
 int MostHeld() {
   static const int most = [] {
     struct rlimit limit;

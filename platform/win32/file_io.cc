@@ -179,6 +179,9 @@ bool SyncClosedFile(const std::string&) { return false; }
 bool SyncFileSystem(const std::string&) { return false; }
 
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
+// The run-time library's descriptors: 8192 at most, and files are held by
+// handles besides.
+std::size_t OpenFilesAllowed() { return 2048; }
 int HoldLock(int) { return -1; }  // temporary files are not locked here
 FileId IdentityOf(int) { return FileId{}; }
 bool IsFile(const FileId&, const std::string&) { return true; }
