@@ -102,8 +102,9 @@ void WindowState::ConvertList() {
 
   TextStream template_stream;
   if (!template_stream.Open(m_strTemplatePath)) {
-    window_.ShowMessage(PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop, m_bWindow),
-                        texts::kCaptionWarning);
+    window_.ShowMessage(
+        PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop, m_bWindow),
+        texts::kCaptionWarning);
     report_.stopped = true;
     return;
   }
@@ -140,8 +141,9 @@ void WindowState::ConvertList() {
           return false;
         }
         if (outcome.status == PageStatus::kNoData) {
-          window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip, m_bWindow),
-                              texts::kCaptionWarning);
+          window_.ShowMessage(
+              PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip, m_bWindow),
+              texts::kCaptionWarning);
         }
         if (outcome.utf8_source) WarnUtf8Source(job.data_path);
         if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));

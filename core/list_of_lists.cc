@@ -86,8 +86,9 @@ void WindowState::ConvertListOfLists() {
             return false;
           }
           if (outcome.status == PageStatus::kNoData) {
-            window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis, m_bWindow),
-                                texts::kCaptionWarning);
+            window_.ShowMessage(
+                PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis, m_bWindow),
+                texts::kCaptionWarning);
           }
           if (outcome.utf8_source) WarnUtf8Source(job.data_path);
           return true;
