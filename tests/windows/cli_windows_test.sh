@@ -212,21 +212,25 @@ printf 'opis\r\n<<<1>>>\r\n' >"$work/big/t.twz"
 { printf '<<<1>>>'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >"$work/big/p1.tda"
 for i in $(seq 2 150); do cp "$work/big/p1.tda" "$work/big/p$i.tda"; done
 cd "$work/big"
-for delay in 0 0.3; do
+new_pages() { find . -name '*.html' -size 1000004c | wc -l; }
+for after in 1 10; do
   rm -f ./.*.tmp  # what a failed round left is not counted again
   for i in $(seq 1 150); do printf 'old\r\n' >"p$i.html"; done
   "$wine" "$exe" build --quiet --jobs 4 --template t.twz p*.tda >/dev/null 2>&1 &
   builder=$!
-  for _ in $(seq 300); do  # until the first new page is there
-    [ -n "$(find . -name '*.html' -size +1k | head -1)" ] && break
+  for _ in $(seq 600); do  # until that many new pages are there
+    [ "$(new_pages)" -ge "$after" ] && break
     sleep 0.05
   done
-  sleep "$delay"
   kill -INT "$builder" 2>/dev/null
   wait "$builder"
-  ok "interrupt after ${delay}s: no temporary file" no_temp .
+  done_pages=$(new_pages)
+  # In the middle of the run: pages still to come when it ended.
+  ok "interrupt after $after pages: in the middle of the run ($done_pages of 150 new)" \
+    test "$done_pages" -ge "$after" -a "$done_pages" -lt 150
+  ok "interrupt after $after pages: no temporary file" no_temp .
   broken=$(find . -name '*.html' -printf '%s %p\n' | awk '$1 != 5 && $1 != 1000004 {print $2}')
-  check "interrupt after ${delay}s: pages old or whole" "" "$broken"
+  check "interrupt after $after pages: pages old or whole" "" "$broken"
 done
 rm -f ./*.tda ./*.html
 
