@@ -50,9 +50,10 @@ int RunBuild(const BuildArgs& args, std::vector<std::string>* read, std::vector<
       if (status != PageStatus::kWouldWrite && status != PageStatus::kUpToDate) return;
       window.EndProgress();
       if (status == PageStatus::kUpToDate) {
-        std::printf("%s: aktualna\n", page.c_str());
+        std::printf("%s: aktualna\n", TerminalText(page, false).c_str());
       } else {
-        std::printf("%s: do zapisania (%s)\n", page.c_str(), PageReasonText(reason));
+        std::printf("%s: do zapisania (%s)\n", TerminalText(page, false).c_str(),
+                    PageReasonText(reason));
       }
     };
   }

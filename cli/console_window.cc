@@ -16,6 +16,34 @@
 
 namespace kartownik {
 
+std::string TerminalText(std::string_view text, bool keep_line_feeds) {
+  std::string out;
+  AppendTerminalText(out, text, keep_line_feeds);
+  return out;
+}
+
+void AppendTerminalText(std::string& out, std::string_view text, bool keep_line_feeds) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.reserve(out.size() + text.size());
+  auto escape = [&out](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && !(c == '\n' && keep_line_feeds)) || c == 0x7f) {
+      escape(c);
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      escape(c);
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
 ConsoleWindow::ConsoleWindow(bool progress)
     : progress_(progress && ::isatty(STDERR_FILENO) == 1), title_(texts::kTitle) {}
 
@@ -62,7 +90,7 @@ void ConsoleWindow::DrawProgress(bool force) {
     line += "  listy: " + std::to_string(pos_[IDC_LIST_PROGRESS]) + "/" +
             std::to_string(range_[IDC_LIST_PROGRESS]);
     const std::string& name = texts_[IDC_TEMPLATE_NAME];
-    if (!name.empty()) line += "  (" + name + ")";
+    if (!name.empty()) line += "  (" + TerminalText(name, false) + ")";
   }
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
@@ -81,8 +109,11 @@ void ConsoleWindow::ShowMessage(const std::string& text, const std::string& capt
   const bool success = caption == texts::kCaptionSuccess;
   if (success && !success_shown_) return;
   std::FILE* out = success ? stdout : stderr;
-  // Whole, as a path with a NUL byte would otherwise cut the message short.
-  const std::string line = caption + ": " + text + "\n";
+  // Whole, as a path with a NUL byte would otherwise cut the message short;
+  // names that hold control characters are shown escaped.
+  std::string line = caption + ": ";
+  AppendTerminalText(line, text, true);
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
   if (text == texts::kMacroFileFailed) NoteMissingMacroFile(macro_file_noted_);

@@ -7,11 +7,20 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/entry_list.h"
 #include "core/window_ops.h"
 
 namespace kartownik {
+
+/// text as it may go to a terminal: control characters (C0, DEL and the C1
+/// characters of UTF-8, which a terminal would obey) as \xNN, so that a file
+/// name cannot move the cursor, clear the screen or retitle the window; line
+/// feeds stay when keep_line_feeds is set (a message's own lines).
+std::string TerminalText(std::string_view text, bool keep_line_feeds);
+/// TerminalText appended to out.
+void AppendTerminalText(std::string& out, std::string_view text, bool keep_line_feeds);
 
 class ConsoleWindow : public WindowOps {
  public:

@@ -164,4 +164,17 @@ check "xdg settings files" "# Plik ustawień: $work/home/kartownik/kartownik.con
 # Plik makro: $work/xdg/kartownik/default.makro" \
   "$(env -u KARTOWNIK_ETC XDG_CONFIG_HOME="$work/home" XDG_CONFIG_DIRS="$work/xdg" "$cli" settings | grep '^#')"
 
+# A name with control characters (an escape sequence, a carriage return, a
+# C1 character) is printed escaped, in messages and in a dry run's lines.
+odd=$work/odd
+mkdir "$odd"
+printf 'opis\r\n<<<1>>>\r\n' >"$odd/t.twz"
+bad_name=$'p\e[2J\r\xc2\x9b.tda'
+printf '<<<1>>>x' >"$odd/w$bad_name"
+err=$("$cli" build --quiet --template "$odd/t.twz" "$odd/$bad_name" 2>&1)
+check "control characters: message" "Uwaga!: Nie mogę otworzyć pliku danych $odd/p\x1b[2J\x0d\xc2\x9b.tda
+Omijam plik" "$err"
+out=$("$cli" build --dry-run --template "$odd/t.twz" "$odd/w$bad_name" 2>/dev/null)
+check "control characters: dry run" "$odd/wp\x1b[2J\x0d\xc2\x9b.html: do zapisania (nowa strona)" "$out"
+
 exit $fail

@@ -156,7 +156,7 @@ TEST(BadInput, OddBytesInBuilds) {
       {"nul_in_a_list_entry",
        {{"site/t.twz", kTemplate}, {"site/a", "<<<1>>>dane"},
         {"site/l.tls", std::string("-t.twz\r\nnazwa\r\na\0b.tda\r\n", 24)}},
-       {"l.tls"}, 1, std::string("Uwaga!: Nie mogę otworzyć pliku danych @a\0b.tda\nOmijam plik\n", 62),
+       {"l.tls"}, 1, "Uwaga!: Nie mogę otworzyć pliku danych @a\\x00b.tda\nOmijam plik\n",
        {{"site/a", "<<<1>>>dane"}}},
       {"ff_in_a_list_entry",  // Windows-1250 0xFF is U+02D9, named in UTF-8 on disk
        {{"site/t.twz", kTemplate}, {"site/\xcb\x99.tda", "<<<1>>>ff"}, {"site/l.tls", "-t.twz\r\nn\r\n\xff.tda\r\n"}},
@@ -166,7 +166,7 @@ TEST(BadInput, OddBytesInBuilds) {
        {"--template", "t.twz", "a.tda"}, 0, "", {{"site/a.html", "a\rb\r"}}},
       {"lone_cr_in_a_list_file",
        {{"site/t.twz", kTemplate}, {"site/a.tda", "<<<1>>>a"}, {"site/l.tls", "-t.twz\rn\r\na.tda\r\n"}},
-       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca @t.twz\rn" + kStop, {{"site/a.html", kAbsent}}},
+       {"l.tls"}, 2, "Uwaga!: Nie mogę otworzyć pliku wzorca @t.twz\\x0dn" + kStop, {{"site/a.html", kAbsent}}},
       {"utf8_bom_template_and_data",
        {{"site/t.twz", "\xef\xbb\xbfopis\r\n<<<1>>>\r\n"}, {"site/a.tda", "\xef\xbb\xbf<<<1>>>a"}},
        {"--template", "t.twz", "a.tda"}, 0, "", {{"site/a.html", "a\r\n"}}},
