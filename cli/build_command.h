@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/run_inputs.h"
+#include "core/site_check.h"
+#include "core/window_state.h"
 
 namespace kartownik {
 
@@ -20,14 +22,21 @@ struct BuildArgs {
   bool no_sync = false;
 };
 
+/// What a caller learns from a build, each when given.
+struct BuildHooks {
+  /// Every file the build read or looked for (data files, templates, the
+  /// list files, the macro and settings files), full, with repeats.
+  std::vector<std::string>* read = nullptr;
+  /// Every page the run wrote, found up to date or would write, full, in the
+  /// run's order.
+  std::vector<std::string>* pages = nullptr;
+  RunReport* report = nullptr;  ///< what the run did
+  SiteCheck* check = nullptr;   ///< gets the templates read and the pages written
+};
+
 /// Builds as "kartownik-cli build" does, with its messages, progress and
-/// summary, and returns its exit status. read, when given, gets every file
-/// the build read or looked for (data files, templates, the list files, the
-/// macro and settings files), full, with repeats; pages, when given, every
-/// page the run wrote, found up to date or would write, full, in the run's
-/// order.
-int RunBuild(const BuildArgs& args, std::vector<std::string>* read = nullptr,
-             std::vector<std::string>* pages = nullptr);
+/// summary, and returns its exit status.
+int RunBuild(const BuildArgs& args, const BuildHooks& hooks = {});
 
 }  // namespace kartownik
 

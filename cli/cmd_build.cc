@@ -26,7 +26,9 @@ int DefaultJobs() {
 
 }  // namespace
 
-int RunBuild(const BuildArgs& args, std::vector<std::string>* read, std::vector<std::string>* pages) {
+int RunBuild(const BuildArgs& args, const BuildHooks& hooks) {
+  std::vector<std::string>* read = hooks.read;
+  std::vector<std::string>* pages = hooks.pages;
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
   WindowState state(window);
@@ -57,10 +59,15 @@ int RunBuild(const BuildArgs& args, std::vector<std::string>* read, std::vector<
       }
     };
   }
-  if (read != nullptr) {
-    state.m_build.on_template = [read](const std::string& path, const std::string&) {
-      read->push_back(path);
+  if (read != nullptr || hooks.check != nullptr) {
+    state.m_build.on_template = [&hooks](const std::string& path, const std::string& text) {
+      if (hooks.read != nullptr) hooks.read->push_back(path);
+      if (hooks.check != nullptr) hooks.check->AddTemplate(path, text);
     };
+  }
+  if (hooks.check != nullptr) {
+    state.m_build.on_text = [&hooks](const std::string& data, const std::string& page,
+                                     const std::string& text) { hooks.check->AddPage(data, page, text); };
   }
   const bool loaded = LoadRunInputs(state, args.inputs);
   if (read != nullptr) {
@@ -82,6 +89,7 @@ int RunBuild(const BuildArgs& args, std::vector<std::string>* read, std::vector<
   }
   state.OnConvert();
   window.EndProgress();
+  if (hooks.report != nullptr) *hooks.report = state.LastRun();
   if (!args.quiet) {
     const RunReport& run = state.LastRun();
     const double seconds =

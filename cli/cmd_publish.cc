@@ -141,7 +141,9 @@ int RunPublish(const PublishArgs& args) {
   // The pages, as the build made them. A dry run builds too: what would be
   // sent depends on the pages' text.
   std::vector<std::string> pages;
-  const int built = RunBuild(args.build, nullptr, &pages);
+  BuildHooks hooks;
+  hooks.pages = &pages;
+  const int built = RunBuild(args.build, hooks);
   for (std::string& page : pages) page = Normal(page);
   if (built >= kExitStopped) {
     Note("budowanie stron zostało przerwane; niczego nie wysyłam");

@@ -26,6 +26,7 @@ Command AddBuildCommand(CLI::App& parent);
 Command AddSettingsCommand(CLI::App& parent);
 Command AddCheckCommand(CLI::App& parent);
 Command AddWatchCommand(CLI::App& parent);
+Command AddServeCommand(CLI::App& parent);
 #ifdef KARTOWNIK_HAVE_PUBLISH
 Command AddPublishCommand(CLI::App& parent);
 #endif

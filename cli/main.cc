@@ -170,6 +170,7 @@ int RunCommandLine(int argc, char** argv) {
                                    AddSettingsCommand(app), AddCheckCommand(app)};
 #ifndef _WIN32
   commands.push_back(AddWatchCommand(app));
+  commands.push_back(AddServeCommand(app));
 #endif
 #ifdef KARTOWNIK_HAVE_PUBLISH
   commands.push_back(AddPublishCommand(app));

@@ -24,19 +24,25 @@ constexpr int kSettledWaitMs = 10;
 constexpr int kUnsettledWaitMs = 150;
 constexpr long long kClockMarginNs = 50'000'000;
 
-void CheckAfterBuild(const SiteLoop& loop) {
+void ShowFindings(std::vector<Finding> findings) {
+  for (Finding& finding : findings) {
+    finding.file = ShownPath(finding.file);
+    std::fprintf(stderr, "Uwaga: %s\n", finding.Line().c_str());
+  }
+}
+
+// The whole site's check, once; page_size gets the settings' page size.
+void CheckAfterBuild(const SiteLoop& loop, long long& page_size) {
   // The build has shown its own messages; the check adds only its findings.
   struct Silent : ConsoleWindow {
     Silent() : ConsoleWindow(false) {}
     void ShowMessage(const std::string&, const std::string&) override {}
   } silent;
-  WindowState quiet(silent);
-  quiet.ReadSettings();
-  if (!LoadRunInputs(quiet, loop.build.inputs)) return;
-  for (Finding& finding : CheckConversion(quiet, SiteFolder(loop.build.inputs))) {
-    finding.file = ShownPath(finding.file);
-    std::fprintf(stderr, "Uwaga: %s\n", finding.Line().c_str());
-  }
+  WindowState state(silent);
+  state.ReadSettings();
+  page_size = state.m_nMaxPageSize;
+  if (!LoadRunInputs(state, loop.build.inputs)) return;
+  ShowFindings(CheckConversion(state, SiteFolder(loop.build.inputs)));
 }
 
 long long NowNanoseconds() {
@@ -70,11 +76,19 @@ int RunSiteLoop(const SiteLoop& loop) {
   build.changed_only = true;
   bool first = true;
   std::vector<std::string> watched_before;  // sorted
+  long long build_page_size = 0;
   while (!stop.load()) {
     std::vector<std::string> read = build.inputs.files;
     const long long started = NowNanoseconds();
-    const int status = RunBuild(build, &read);
-    if (loop.on_built) loop.on_built(status);
+    RunReport report;
+    // After the first build the check looks at what each build wrote.
+    SiteCheck check(SiteFolder(build.inputs), build_page_size);
+    BuildHooks hooks;
+    hooks.read = &read;
+    hooks.report = &report;
+    if (!first) hooks.check = &check;
+    const int status = RunBuild(build, hooks);
+    if (loop.on_built) loop.on_built(status, report);
     if (stop.load()) break;
     std::vector<std::string> watched = WatchedFiles(std::move(read));
     watcher.Watch(watched);
@@ -97,7 +111,11 @@ int RunSiteLoop(const SiteLoop& loop) {
       }
     }
     watched_before = watched;
-    CheckAfterBuild(loop);
+    if (first) {
+      CheckAfterBuild(loop, build_page_size);
+    } else {
+      ShowFindings(check.Finish());
+    }
     if (first && loop.on_ready) loop.on_ready();
     first = false;
     if (!pending) std::fputs("Czekam na zmiany plików (Ctrl-C kończy)\n", stderr);

@@ -1,6 +1,6 @@
 // The author's loop of watch and serve: build as "build --changed-only"
 // does, check the site, wait for a save to any file the build read, build
-// again; until Ctrl-C.
+// again and check what that build wrote; until Ctrl-C.
 #ifndef KARTOWNIK_CLI_SITE_LOOP_H_
 #define KARTOWNIK_CLI_SITE_LOOP_H_
 
@@ -16,8 +16,9 @@ namespace kartownik {
 
 struct SiteLoop {
   BuildArgs build;
-  /// Called after every build with its exit status, before the check.
-  std::function<void(int)> on_built;
+  /// Called after every build with its exit status and report, before the
+  /// check.
+  std::function<void(int, const RunReport&)> on_built;
   /// Called once the loop is waiting for the first save.
   std::function<void()> on_ready;
 };

@@ -52,7 +52,8 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
     times_->Written(job.output_name, outcome.inputs);
   }
   if (m_build.on_page) m_build.on_page(job.data_path, job.output_name, outcome.status, outcome.reason);
-  if (outcome.status == PageStatus::kWouldWrite && m_build.on_text) {
+  if ((outcome.status == PageStatus::kWritten || outcome.status == PageStatus::kWouldWrite) &&
+      m_build.on_text) {
     m_build.on_text(job.data_path, job.output_name, outcome.text);
     std::string().swap(outcome.text);
   }

@@ -131,6 +131,7 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
     BuildPageText(program_, macros_, options_.encoding, data_.Text(), index_, page_, scratch_);
     out.status = out.file.WriteText(page_) && out.file.Close() ? PageStatus::kWritten
                                                                : PageStatus::kCannotWrite;
+    if (options_.on_text && out.status == PageStatus::kWritten) out.text.assign(page_);
   } catch (const std::bad_alloc&) {
     out.status = PageStatus::kNoMemory;
   } catch (const std::length_error&) {

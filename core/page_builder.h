@@ -60,8 +60,9 @@ struct BuildOptions {
   std::function<void(const std::string&, const std::string&, PageStatus, PageReason)> on_page;
   /// Called with every template a run reads (its path, its text as read).
   std::function<void(const std::string&, const std::string&)> on_template;
-  /// Dry runs: when set, every page that would be written is also built, and
-  /// called in the run's order with its text (data path, page name, text).
+  /// When set, called in the run's order with the text of every page written
+  /// (in a dry run: built in memory, that would be written): data path, page
+  /// name, text.
   std::function<void(const std::string&, const std::string&, const std::string&)> on_text;
 };
 
@@ -79,7 +80,7 @@ struct PageOutcome {
   PageReason reason = PageReason::kAlways;
   bool utf8_source = false;  ///< the data file is UTF-8 and the encoding watches for it
   InputTimes inputs;         ///< the inputs' times the date check saw (when it looked)
-  std::string text;          ///< dry runs with on_text: the page's text
+  std::string text;          ///< with on_text: the page's text
   AtomicFile file;
 };
 

@@ -29,12 +29,13 @@ run 0 "" settings --help
 run 0 "" settings set --help
 run 0 "" check --help
 run 0 "" watch --help
+run 0 "" serve --help
 # publish is built where libcurl's headers are.
 if "$cli" --help | grep -q '^  publish '; then
   run 0 "" publish --help
-  run 64 "podaj polecenie: merge, build, settings, check, watch albo publish"
+  run 64 "podaj polecenie: merge, build, settings, check, watch, serve albo publish"
 else
-  run 64 "podaj polecenie: merge, build, settings, check albo watch"
+  run 64 "podaj polecenie: merge, build, settings, check, watch albo serve"
 fi
 run 64 "nieznane polecenie: frobnicate" frobnicate
 run 64 "nieznana opcja: --frobnicate" --frobnicate

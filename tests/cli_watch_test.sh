@@ -10,24 +10,7 @@ examples=$2
 work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
-# until_found NAME FILE TEXT: waits up to 20 s for TEXT in FILE.
-until_found() {
-  for _ in $(seq 200); do
-    grep -q -- "$3" "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "FAIL $1: no [$3] in $2 after 20 s" >&2
-  sed 's/^/  log: /' "$work/err" >&2
-  fail=1
-  return 1
-}
+. "$(dirname "$0")/wait_lib.sh"
 cp -r "$examples/site" "$examples/etc" "$work/"
 rm -f "$work/site/"*.html  # pages a quick start built in the examples
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600

@@ -1,0 +1,348 @@
+#include "cli/site_server.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+
+#include "platform/file_io.h"
+
+namespace kartownik {
+namespace {
+
+constexpr char kEventsPath[] = "/__kartownik/events";
+// Threads that serve connections; an event stream holds one while the page
+// is open, so their number is bounded below the threads.
+constexpr std::size_t kThreads = 24;
+constexpr int kMostEventStreams = 16;
+// A comment line on an idle event stream this often finds a closed one.
+constexpr auto kHeartbeat = std::chrono::seconds(15);
+// Files larger than this are not read into memory to be sent.
+constexpr std::uint64_t kLargestFile = 1ull << 30;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0) {
+  for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && Lower(hay[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = Lower(c);
+  return ext;
+}
+
+bool IsHtml(const std::string& path) {
+  const std::string ext = ExtensionOf(path);
+  return ext == "html" || ext == "htm";
+}
+
+// The real path of path, or empty when it does not exist.
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
+}
+
+bool Inside(const std::string& real, const std::string& root) {
+  if (real == root) return true;
+  const std::string prefix = root == "/" ? root : root + "/";
+  return real.compare(0, prefix.size(), prefix) == 0;
+}
+
+enum class Found { kFile, kFolderWithoutSlash, kRefused, kMissing };
+
+// The file a request path names in root (real, symbolic links resolved).
+Found FileFor(const std::string& root, const std::string& url_path, std::string& file) {
+  if (url_path.empty() || url_path[0] != '/' || url_path.find('\0') != std::string::npos ||
+      url_path.find('\\') != std::string::npos) {
+    return Found::kRefused;
+  }
+  std::string relative;
+  for (std::size_t i = 1; i <= url_path.size();) {
+    std::size_t end = url_path.find('/', i);
+    if (end == std::string::npos) end = url_path.size();
+    const std::string part = url_path.substr(i, end - i);
+    i = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return Found::kRefused;
+    if (part[0] == '.') return Found::kMissing;  // hidden files, our temporary files
+    relative += "/" + part;
+  }
+  const std::string real = RealPath(root + relative);
+  if (real.empty()) return Found::kMissing;
+  if (!Inside(real, root)) return Found::kRefused;
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0) return Found::kMissing;
+  if (S_ISDIR(st.st_mode)) {
+    if (url_path.back() != '/') return Found::kFolderWithoutSlash;
+    const std::string index = RealPath(real + "/index.html");
+    if (index.empty()) return Found::kMissing;
+    if (!Inside(index, root)) return Found::kRefused;
+    if (::stat(index.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::kMissing;
+    file = index;
+    return Found::kFile;
+  }
+  if (!S_ISREG(st.st_mode)) return Found::kMissing;
+  file = real;
+  return Found::kFile;
+}
+
+void Refuse(httplib::Response& res, int status, const char* text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+std::string DeclaredCharset(std::string_view page) {
+  page = page.substr(0, 4096);
+  for (std::size_t at = FindNoCase(page, "charset"); at != std::string_view::npos;
+       at = FindNoCase(page, "charset", at + 1)) {
+    std::size_t p = at + 7;
+    while (p < page.size() && page[p] == ' ') ++p;
+    if (p >= page.size() || page[p] != '=') continue;
+    ++p;
+    while (p < page.size() && (page[p] == ' ' || page[p] == '"' || page[p] == '\'')) ++p;
+    std::string name;
+    while (p < page.size() && (std::isalnum(static_cast<unsigned char>(page[p])) != 0 ||
+                               page[p] == '-' || page[p] == '_' || page[p] == '.' || page[p] == ':')) {
+      name += Lower(page[p++]);
+    }
+    if (!name.empty() && name.size() <= 40) return name;
+  }
+  return "";
+}
+
+std::string ContentTypeOf(const std::string& path, std::string_view bytes) {
+  static const struct {
+    const char* ext;
+    const char* type;
+  } kTypes[] = {
+      {"html", "text/html"},       {"htm", "text/html"},        {"css", "text/css"},
+      {"js", "text/javascript"},   {"mjs", "text/javascript"},  {"json", "application/json"},
+      {"txt", "text/plain"},       {"xml", "application/xml"},  {"svg", "image/svg+xml"},
+      {"png", "image/png"},        {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},        {"webp", "image/webp"},      {"ico", "image/x-icon"},
+      {"avif", "image/avif"},      {"pdf", "application/pdf"},  {"woff", "font/woff"},
+      {"woff2", "font/woff2"},     {"ttf", "font/ttf"},         {"otf", "font/otf"},
+      {"mp4", "video/mp4"},        {"webm", "video/webm"},      {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},        {"wasm", "application/wasm"}, {"zip", "application/zip"},
+  };
+  const std::string ext = ExtensionOf(path);
+  for (const auto& t : kTypes) {
+    if (ext != t.ext) continue;
+    std::string type = t.type;
+    if (type == "text/html") {
+      const std::string charset = DeclaredCharset(bytes);
+      if (!charset.empty()) type += "; charset=" + charset;
+    }
+    return type;
+  }
+  return "application/octet-stream";
+}
+
+std::string WithReloadScript(std::string_view page, unsigned long long generation) {
+  // ASCII only: the same bytes in every encoding a page may have.
+  const std::string script =
+      "<script>new EventSource(\"/__kartownik/events?since=" + std::to_string(generation) +
+      "\").addEventListener(\"reload\",function(){location.reload()})</script>";
+  std::size_t at = std::string_view::npos;
+  for (std::size_t p = FindNoCase(page, "</body"); p != std::string_view::npos;
+       p = FindNoCase(page, "</body", p + 1)) {
+    at = p;
+  }
+  if (at == std::string_view::npos) at = page.size();
+  std::string out;
+  out.reserve(page.size() + script.size());
+  out.append(page.substr(0, at)).append(script).append(page.substr(at));
+  return out;
+}
+
+struct SiteServer::State {
+  std::string root;
+  bool log = false;
+  httplib::Server server;
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  unsigned long long generation = 0;
+  bool stopping = false;
+  int streams = 0;
+};
+
+SiteServer::SiteServer(std::string root, bool log) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.root = RealPath(root);
+  if (s.root.empty()) s.root = root;
+  s.log = log;
+  httplib::Server& server = s.server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+  // SO_REUSEADDR only (a port left in TIME_WAIT by an earlier run is taken
+  // again), not the library's SO_REUSEPORT, with which another program of
+  // the user could listen on the same port and take the pages' requests,
+  // and a port in use would not be refused.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_max_count(100);
+  server.set_payload_max_length(64 * 1024);
+  server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
+  if (log) {
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    });
+  }
+  server.Get(kEventsPath, [&s](const httplib::Request& req, httplib::Response& res) {
+    unsigned long long since = 0;
+    if (req.has_param("since")) since = std::strtoull(req.get_param_value("since").c_str(), nullptr, 10);
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (s.streams >= kMostEventStreams) {
+        Refuse(res, 503, "Za dużo otwartych stron\n");
+        return;
+      }
+      ++s.streams;
+    }
+    auto seen = std::make_shared<unsigned long long>(since);
+    auto started = std::make_shared<bool>(false);
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [&s, seen, started](std::size_t, httplib::DataSink& sink) {
+          if (!*started) {
+            *started = true;
+            const std::string hello = "retry: 1000\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          std::unique_lock<std::mutex> lock(s.mutex);
+          s.changed.wait_for(lock, kHeartbeat, [&] { return s.stopping || s.generation > *seen; });
+          if (s.stopping) {
+            lock.unlock();
+            sink.done();
+            return true;
+          }
+          std::string event = ": czekam\n\n";
+          if (s.generation > *seen) {
+            *seen = s.generation;
+            event = "event: reload\ndata: " + std::to_string(*seen) + "\n\n";
+          }
+          lock.unlock();
+          return sink.write(event.data(), event.size());
+        },
+        [&s](bool) {
+          std::lock_guard<std::mutex> lock(s.mutex);
+          --s.streams;
+        });
+  });
+  // Nothing but reading: other methods are refused (their body, read
+  // first, is bounded as every request's is).
+  const auto read_only = [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Allow", "GET, HEAD");
+    Refuse(res, 405, "Tylko GET i HEAD\n");
+  };
+  server.Post(".*", read_only).Put(".*", read_only).Patch(".*", read_only).Delete(".*", read_only);
+  server.Options(".*", read_only);
+  server.Get(".*", [&s](const httplib::Request& req, httplib::Response& res) {
+    std::string file;
+    switch (FileFor(s.root, req.path, file)) {
+      case Found::kRefused:
+        Refuse(res, 403, "Poza katalogiem witryny\n");
+        return;
+      case Found::kMissing:
+        Refuse(res, 404, "Nie ma takiego pliku\n");
+        return;
+      case Found::kFolderWithoutSlash:
+        res.set_redirect(req.path + "/", 301);
+        return;
+      case Found::kFile:
+        break;
+    }
+    std::string bytes;
+    bool larger = false;
+    if (!ReadFileBytes(file, bytes, kLargestFile, &larger)) {
+      Refuse(res, larger ? 500 : 404, larger ? "Plik za duży\n" : "Nie ma takiego pliku\n");
+      return;
+    }
+    const std::string type = ContentTypeOf(file, bytes);
+    if (IsHtml(file)) {
+      unsigned long long generation;
+      {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        generation = s.generation;
+      }
+      bytes = WithReloadScript(bytes, generation);
+    }
+    res.set_content(std::move(bytes), type);
+  });
+}
+
+SiteServer::~SiteServer() { Stop(); }
+
+bool SiteServer::Bind(const std::string& host, int port, std::string& error) {
+  errno = 0;
+  if (port == 0) {
+    port_ = state_->server.bind_to_any_port(host);
+    if (port_ > 0) return true;
+  } else if (state_->server.bind_to_port(host, port)) {
+    port_ = port;
+    return true;
+  }
+  const int err = errno;
+  if (err == EADDRINUSE) {
+    error = "port " + std::to_string(port) + " jest zajęty; wybierz inny (--port N, --port 0: wolny)";
+  } else {
+    error = "nie mogę nasłuchiwać na " + host + ":" + std::to_string(port) +
+            (err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string());
+  }
+  return false;
+}
+
+void SiteServer::Start() {
+  state_->thread = std::thread([this] { state_->server.listen_after_bind(); });
+  // Until the server runs, stop() would not reach it.
+  for (int i = 0; i < 5000 && !state_->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void SiteServer::NotifyBuilt() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->generation;
+  }
+  state_->changed.notify_all();
+}
+
+void SiteServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->stopping && !state_->thread.joinable()) return;
+    state_->stopping = true;
+  }
+  state_->changed.notify_all();
+  state_->server.stop();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+}  // namespace kartownik
