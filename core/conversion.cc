@@ -137,7 +137,8 @@ void WindowState::ConvertList() {
           const char* opening = outcome.status == PageStatus::kCannotOpen ? texts::kCannotOpenHtml
                                 : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
                                                                            : texts::kCannotWriteHtml;
-          window_.ShowMessage(opening + job.output_name + texts::kEndStop, texts::kCaptionWarning);
+          window_.ShowMessage(opening + job.output_name + DataSizeNote(outcome) + texts::kEndStop,
+                              texts::kCaptionWarning);
           window_.SetTitle(saved_title);
           return false;
         }

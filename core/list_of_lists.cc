@@ -82,7 +82,7 @@ void WindowState::ConvertListOfLists() {
                 outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower
                 : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
                                                           : texts::kCannotWriteHtmlLower;
-            stop(opening + job.output_name + texts::kEndStop);
+            stop(opening + job.output_name + DataSizeNote(outcome) + texts::kEndStop);
             return false;
           }
           if (outcome.status == PageStatus::kNoData) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/cp1250.h"
+#include "core/texts.h"
 #include "platform/file_id.h"
 #include "platform/file_io.h"
 
@@ -46,7 +47,8 @@ void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
                          const BuildOptions& options, const SharedInputs& inputs)
-    : program_(program), macros_(macros), options_(options), inputs_(inputs) {
+    : program_(program), macros_(macros), options_(options), inputs_(inputs),
+      memory_(MemoryAvailable()) {
   // The reservation only saves reallocations while a page grows; a size the
   // memory cannot give is simply not reserved.
   if (reserve > 0) {
@@ -76,6 +78,12 @@ PageReason PageBuilder::Decide(const std::string& data_path, const std::string& 
   return DecidePage(options_.date_mode, page_exists, page_time, inputs, recorded);
 }
 
+std::string DataSizeNote(const PageOutcome& outcome) {
+  if (outcome.status != PageStatus::kNoMemory || outcome.data_size == 0) return std::string();
+  const std::uint64_t mb = (outcome.data_size + (1u << 19)) >> 20;
+  return texts::kDataSizeOpening + std::to_string(mb) + texts::kDataSizeEnding;
+}
+
 void PageBuilder::ReadyFolder(const std::string& output_name) {
   const std::string_view folder =
       std::string_view(output_name).substr(0, output_name.find_last_of("/\\") + 1);
@@ -100,10 +108,21 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
       return true;
     }
   }
+  // A data file whose page cannot fit in the memory there is (the page is
+  // at least as large as the data, and both are held at once) is refused
+  // before any of it is read.
+  const std::uint64_t room = memory_ / 2;
   bool larger = false;
-  if (!data_.Open(data_path, most_data, &larger)) {
-    if (larger) return false;
-    out.status = PageStatus::kNoData;
+  if (!data_.Open(data_path, std::min(most_data, room), &larger)) {
+    if (!larger) {
+      out.status = PageStatus::kNoData;
+      return true;
+    }
+    FileId id;
+    std::uint64_t size = 0;
+    if (room >= most_data || !IdentifyFile(data_path, id, &size) || size <= room) return false;
+    out.status = PageStatus::kNoMemory;
+    out.data_size = size;
     return true;
   }
   out.utf8_source = DamagedByWatch(data_.Text(), options_.encoding);

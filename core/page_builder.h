@@ -80,9 +80,14 @@ struct PageOutcome {
   PageReason reason = PageReason::kAlways;
   bool utf8_source = false;  ///< the data file is UTF-8 and the encoding watches for it
   InputTimes inputs;         ///< the inputs' times the date check saw (when it looked)
+  std::uint64_t data_size = 0;  ///< kNoMemory before reading: the data file's size
   std::string text;          ///< with on_text: the page's text
   AtomicFile file;
 };
+
+/// For a page refused before its data file was read: " (plik danych ma N
+/// MB)"; "" otherwise.
+std::string DataSizeNote(const PageOutcome& outcome);
 
 /// The page text of one data text: the data as the page takes it
 /// (SourceForPage), the merge of program with it, the macro commands, and the
@@ -128,6 +133,7 @@ class PageBuilder {
   DataIndex index_;
   std::string page_;
   std::string scratch_;
+  std::uint64_t memory_;      ///< the memory the process may still take, at the start
   std::string ready_folder_;  ///< the folder ReadyFolder readied last
   bool ready_folder_known_ = false;
 };

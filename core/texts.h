@@ -23,6 +23,9 @@ inline constexpr char kCannotOpenHtmlLower[] = "Nie mogę otworzyć pliku html "
 inline constexpr char kCannotWriteHtml[] = "Nie mogę zapisać pliku HTML ";
 inline constexpr char kCannotWriteHtmlLower[] = "Nie mogę zapisać pliku html ";
 inline constexpr char kNoMemoryForHtml[] = "Za mało pamięci, by zbudować plik HTML ";
+// Between the page's name and the ending: the data file's size in MB.
+inline constexpr char kDataSizeOpening[] = " (plik danych ma ";
+inline constexpr char kDataSizeEnding[] = " MB)";
 inline constexpr char kCannotSyncFolder[] = "Nie mogę utrwalić na dysku zmian w folderze ";
 // A replaced page whose new file could not be given the old one's owner,
 // group, permissions or attributes: opening, the first such page, ending.

@@ -164,6 +164,11 @@ void PrepareFolderFor(const std::string& path, FolderEntries* listing = nullptr)
 /// spare that cannot be made is simply not made.
 void PrepareSpares(const std::string& path, std::size_t wanted);
 
+/// Bytes of memory this process may still take: what the system has
+/// available, or less where the address space is limited; UINT64_MAX when
+/// unknown.
+std::uint64_t MemoryAvailable();
+
 /// How many files this process may have open at once (its limit; a large
 /// number where there is none).
 std::size_t OpenFilesAllowed();

@@ -181,6 +181,19 @@ Przerywam działanie" "$err"
     check "out of memory, --jobs $jobs: old page" "old" "$(tr -d '\r' <"$mem/big.html")"
     check "out of memory, --jobs $jobs: temporary files" 0 "$(temps "$mem")"
   done
+  # A data file larger than the memory there is (20 GB, sparse) is refused
+  # before any of it is read, with the page's name and the file's size.
+  if truncate -s 20G "$mem/huge.tda" 2>/dev/null; then
+    printf 'old\r\n' >"$mem/huge.html"
+    for jobs in 1 4; do
+      err=$(cd "$mem" && ulimit -v 1000000 && KARTOWNIK_ETC="$mem/etc" \
+            "$cli" build --quiet --jobs "$jobs" --template t.twz small.tda huge.tda 2>&1)
+      check "huge data file, --jobs $jobs: exit and message" "2 Uwaga!: Za mało pamięci, by zbudować plik HTML $mem/huge.html (plik danych ma 20480 MB)
+Przerywam działanie" "$? $err"
+      check "huge data file, --jobs $jobs: old page" "old" "$(tr -d '\r' <"$mem/huge.html")"
+    done
+    rm -f "$mem/huge.tda"
+  fi
 else
   echo "SKIP: the program does not run under an address space limit (sanitized?): out of memory not tried"
 fi

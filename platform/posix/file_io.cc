@@ -449,6 +449,26 @@ std::atomic<int> g_held{0};
 
 }  // namespace
 
+std::uint64_t MemoryAvailable() {
+  std::uint64_t most = UINT64_MAX;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+        most = static_cast<std::uint64_t>(kib) << 10;
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    most = std::min<std::uint64_t>(most, limit.rlim_cur);
+  }
+  return most;
+}
+
 std::size_t OpenFilesAllowed() {
   struct rlimit limit;
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;

@@ -182,6 +182,14 @@ bool CloseFile(int fd) { return ::_close(fd) == 0; }
 // The run-time library's descriptors: 8192 at most, and files are held by
 // handles besides.
 std::size_t OpenFilesAllowed() { return 2048; }
+
+std::uint64_t MemoryAvailable() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status)) return UINT64_MAX;
+  return std::min<std::uint64_t>(status.ullAvailPhys + status.ullAvailPageFile / 2,
+                                 status.ullAvailVirtual);
+}
 int HoldLock(int) { return -1; }  // temporary files are not locked here
 FileId IdentityOf(int) { return FileId{}; }
 bool IsFile(const FileId&, const std::string&) { return true; }
