@@ -778,7 +778,9 @@ void GiveOwnMetadata(int fd, const std::string& path, const struct stat& st) {
   if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
     // A user who may not give the file away may still give it a group of
     // their own.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
     if (::fstat(fd, &now) != 0) now.st_uid = now.st_gid = static_cast<uid_t>(-1);
   }
   mode_t mode = st.st_mode & 07777;
