@@ -21,6 +21,9 @@
  * --sync forces each page to the device (fsync) before it is closed and
  * renamed: the floor of a build that keeps every page whole across a power
  * cut.
+ * --sync-once (with --rename) is the same promise with the fewest syncs:
+ * every temporary file written, one sync of the file system of the current
+ * folder (syncfs), the renames, then one sync of each folder.
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -47,6 +50,7 @@ struct Job {
   int rename_pages;
   int exchange_pages;
   int sync_pages;
+  int phase;  /* --sync-once: 1 writes the temporary files, 2 renames them */
   atomic_size_t next;
   atomic_int failures;
 };
@@ -119,11 +123,16 @@ static void* Work(void* arg) {
   for (;;) {
     size_t i = atomic_fetch_add(&job->next, 1);
     if (i >= job->count) break;
+    OutputName(job->entries[i], name, sizeof name);
+    if (job->phase == 2) {
+      snprintf(temp, sizeof temp, "%s.%ld.tmp", name, (long)i);
+      if (rename(temp, name) != 0) atomic_fetch_add(&job->failures, 1);
+      continue;
+    }
     if (ReadWhole(job->entries[i], &data) != 0) {
       atomic_fetch_add(&job->failures, 1);
       continue;
     }
-    OutputName(job->entries[i], name, sizeof name);
     const char* target = name;
     if (job->rename_pages) {
       snprintf(temp, sizeof temp, "%s.%ld.tmp", name, (long)i);
@@ -146,7 +155,7 @@ static void* Work(void* arg) {
     }
     if (!failed && job->sync_pages && fsync(fd) != 0) failed = -1;
     if (close(fd) != 0) failed = -1;
-    if (!failed && job->rename_pages && rename(temp, name) != 0) failed = -1;
+    if (!failed && job->rename_pages && job->phase == 0 && rename(temp, name) != 0) failed = -1;
     if (!failed && job->exchange_pages &&
         renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) != 0 &&
         (errno != ENOENT || rename(temp, name) != 0)) {
@@ -237,8 +246,21 @@ static int ReadList(const char* path, struct Lines* entries, char** template_pat
 }
 
 static void Usage(void) {
-  fprintf(stderr, "usage: kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync] LIST.tls\n");
+  fprintf(stderr,
+          "usage: kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync | --sync-once] LIST.tls\n");
   exit(64);
+}
+
+static void RunJob(struct Job* job, long jobs) {
+  if (jobs == 1) {
+    Work(job);
+    return;
+  }
+  pthread_t* threads = calloc((size_t)jobs, sizeof(pthread_t));
+  if (threads == NULL) exit(1);
+  for (long t = 0; t < jobs; ++t) pthread_create(&threads[t], NULL, Work, job);
+  for (long t = 0; t < jobs; ++t) pthread_join(threads[t], NULL);
+  free(threads);
 }
 
 int main(int argc, char** argv) {
@@ -246,6 +268,7 @@ int main(int argc, char** argv) {
   int rename_pages = 0;
   int exchange_pages = 0;
   int sync_pages = 0;
+  int sync_once = 0;
   const char* list = NULL;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
@@ -257,13 +280,17 @@ int main(int argc, char** argv) {
       exchange_pages = 1;
     } else if (strcmp(argv[i], "--sync") == 0) {
       sync_pages = 1;
+    } else if (strcmp(argv[i], "--sync-once") == 0) {
+      sync_once = 1;
     } else if (argv[i][0] == '-' || list != NULL) {
       Usage();
     } else {
       list = argv[i];
     }
   }
-  if (list == NULL || (rename_pages && exchange_pages)) Usage();
+  if (list == NULL || (rename_pages && exchange_pages) || (sync_once && (!rename_pages || sync_pages))) {
+    Usage();
+  }
 
   struct Lines entries = {0};
   char* template_path = NULL;
@@ -275,15 +302,35 @@ int main(int argc, char** argv) {
   }
 
   struct Job job = {entries.items, entries.count, &template_text, rename_pages, exchange_pages,
-                    sync_pages, 0, 0};
-  if (jobs == 1) {
-    Work(&job);
-  } else {
-    pthread_t* threads = calloc((size_t)jobs, sizeof(pthread_t));
-    if (threads == NULL) return 1;
-    for (long t = 0; t < jobs; ++t) pthread_create(&threads[t], NULL, Work, &job);
-    for (long t = 0; t < jobs; ++t) pthread_join(threads[t], NULL);
-    free(threads);
+                    sync_pages, sync_once ? 1 : 0, 0, 0};
+  RunJob(&job, jobs);
+  if (sync_once) {
+    int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || syncfs(dir) != 0) atomic_fetch_add(&job.failures, 1);
+    if (dir >= 0) close(dir);
+    job.phase = 2;
+    atomic_store(&job.next, 0);
+    RunJob(&job, jobs);
+    /* One sync of each folder, in the order met (a folder's pages are
+       listed together: a folder seen before is passed over). */
+    char** folders = calloc(entries.count + 1, sizeof(char*));
+    size_t nfolders = 0;
+    for (size_t i = 0; folders != NULL && i < entries.count; ++i) {
+      const char* slash = strrchr(entries.items[i], '/');
+      size_t len = slash == NULL ? 0 : (size_t)(slash - entries.items[i]) + 1;
+      int seen = 0;
+      for (size_t f = nfolders; f > 0 && f + 8 > nfolders; --f) {
+        if (strlen(folders[f - 1]) == len && strncmp(folders[f - 1], entries.items[i], len) == 0) seen = 1;
+      }
+      if (seen) continue;
+      folders[nfolders] = strndup(entries.items[i], len);
+      int fd = open(len == 0 ? "." : folders[nfolders], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || fsync(fd) != 0) atomic_fetch_add(&job.failures, 1);
+      if (fd >= 0) close(fd);
+      ++nfolders;
+    }
+    for (size_t f = 0; f < nfolders; ++f) free(folders[f]);
+    free(folders);
   }
   int failures = atomic_load(&job.failures);
   if (failures > 0) {

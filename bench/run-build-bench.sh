@@ -16,7 +16,10 @@
 # timed against the floor, and the default (durable) build with all cores
 # against the durable floor (kartownik-io-floor --rename --sync: each page
 # forced to the device before its rename); the cost of syncing is the durable
-# build's share over --no-sync, both with all cores. Before timing, the pages of
+# build's share over --no-sync, both with all cores. The durable build with
+# one thread is also timed against the durable floor that syncs once
+# (--rename --sync-once: every temporary file written, one syncfs, the
+# renames, one sync of each folder). Before timing, the pages of
 # --jobs 1 are compared byte for byte with those of every other mode timed.
 #
 # Usage: bench/run-build-bench.sh [options]
@@ -128,6 +131,7 @@ run_named() {
     floor1r) timed "$dir" "$floor" --rename site.tls ;;
     floorNr) timed "$dir" "$floor" --rename --jobs "$jobs" site.tls ;;
     floorNs) timed "$dir" "$floor" --rename --sync --jobs "$jobs" site.tls ;;
+    floor1o) timed "$dir" "$floor" --rename --sync-once site.tls ;;
     build1q) timed "$dir" "$cli" build --quiet --no-sync --jobs 1 "${build_opts[@]}" site.tls ;;
     buildNq) timed "$dir" "$cli" build --quiet --no-sync --jobs "$jobs" "${build_opts[@]}" site.tls ;;
     build1) if [ "$cli_jobs" = 1 ]; then timed "$dir" "$cli" build --quiet --jobs 1 "${build_opts[@]}" site.tls
@@ -169,7 +173,7 @@ measure() {
   # a full build nothing has changed.
   local order=(floor1 floor1r)
   [ "$cli_jobs" = 1 ] && order+=(floorN floorNr)
-  [ "$cli_jobs" = 1 ] && [ "$cli_nosync" = 1 ] && order+=(floorNs build1q buildNq)
+  [ "$cli_jobs" = 1 ] && [ "$cli_nosync" = 1 ] && order+=(floorNs floor1o build1q buildNq)
   order+=(build1)
   [ "$cli_jobs" = 1 ] && order+=(buildN)
   [ "$cli_jobs" = 1 ] && [ "$cli_changed" = 1 ] && order+=(changed1)
@@ -192,6 +196,7 @@ measure() {
       pair floor1 build1q ratio1q
       pair floorN buildNq ratioNq
       pair floorNs buildN ratioNs
+      pair floor1o build1 ratio1o
       pair buildNq buildN ratioNd
     fi
     if [ -f "$work/$tag.changed1.us" ]; then pair build1 changed1 ratioC; fi
@@ -239,6 +244,7 @@ echo "| the same against the floor with --rename | $(ratio disk.ratio1r) | $(rat
 if [ "$cli_nosync" = 1 ] && [ "$cli_jobs" = 1 ]; then
   echo "| kartownik-cli build --no-sync | $(ratio disk.ratio1q) | $(ratio disk.ratioNq) | $(ratio shm.ratio1q) | $(ratio shm.ratioNq) | $(mib disk.build1q.kib) |"
   echo "| build (durable) against the durable floor | | $(ratio disk.ratioNs) | | $(ratio shm.ratioNs) | |"
+  echo "| build (durable), 1 thread, against the floor that syncs once (--sync-once) | $(ratio disk.ratio1o) | | $(ratio shm.ratio1o) | | |"
   echo "| build (durable) against build --no-sync | | $(ratio disk.ratioNd) | | $(ratio shm.ratioNd) | |"
 fi
 echo
