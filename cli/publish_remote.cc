@@ -153,6 +153,7 @@ struct Remote::Impl {
   bool interruptible = false;
   std::function<void(std::uint64_t)> progress;
   int key_match = -1;  ///< the last host key check (a curl_khmatch), -1 none
+  CURLcode last_code = CURLE_OK;  ///< of the last request
 
   static int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
     auto* self = static_cast<Impl*>(data);
@@ -222,6 +223,7 @@ struct Remote::Impl {
       return RemoteResult::kFailed;
     }
     const CURLcode code = api->easy_perform(curl);
+    last_code = code;
     if (code == CURLE_OK) return RemoteResult::kOk;
     if (code == CURLE_REMOTE_ACCESS_DENIED && target.protocol != Protocol::kSftp) {
       // FTP: a folder that is not there (CWD refused) holds no file either.
@@ -315,15 +317,23 @@ struct Remote::Impl {
     }
     api->easy_setopt(curl, CURLOPT_POSTQUOTE, rename.list);
     RemoteResult result = Perform(relative, error);
-    if (result == RemoteResult::kFailed && target.protocol == Protocol::kSftp) {
-      // SFTP version 3 renames only onto a free name: the old file is
+    if (result == RemoteResult::kFailed && last_code == CURLE_QUOTE_ERROR) {
+      // The upload arrived but the rename was refused: SFTP version 3, and
+      // some FTP servers, rename only onto a free name. The old file is
       // removed first, and the new one takes its place at once.
-      Begin(target.folder_url);
-      api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
       SList replace;
-      replace.Add("rm " + Quoted(target.folder + relative));
-      replace.Add("rename " + Quoted(target.folder + folder + temp) + " " +
-                  Quoted(target.folder + relative));
+      if (target.protocol == Protocol::kSftp) {
+        Begin(target.folder_url);
+        replace.Add("rm " + Quoted(target.folder + relative));
+        replace.Add("rename " + Quoted(target.folder + folder + temp) + " " +
+                    Quoted(target.folder + relative));
+      } else {
+        Begin(FileUrl(folder));
+        replace.Add("DELE " + name);
+        replace.Add("RNFR " + temp);
+        replace.Add("RNTO " + name);
+      }
+      api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
       api->easy_setopt(curl, CURLOPT_QUOTE, replace.list);
       result = Perform(relative, error);
     }

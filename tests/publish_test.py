@@ -74,7 +74,7 @@ import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
-port, root, user, password, cert, throttle = sys.argv[1:7]
+port, root, user, password, cert, throttle, strict = sys.argv[1:8]
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")
 handler = FTPHandler
@@ -96,6 +96,19 @@ if cert:
     handler.certfile = cert
     handler.tls_control_required = True
     handler.tls_data_required = True
+if strict == "1":
+    import os
+
+    class StrictRename(handler):
+        # As some servers do: no rename onto an existing file.
+        def ftp_RNTO(self, path):
+            if os.path.exists(path):
+                self._rnfr = None
+                self.respond("553 File exists.")
+                return
+            return super().ftp_RNTO(path)
+
+    handler = StrictRename
 handler.authorizer = auth
 handler.passive_ports = None
 if int(throttle):
@@ -107,12 +120,13 @@ FTPServer(("127.0.0.1", int(port)), handler).serve_forever(timeout=0.1)
 
 
 class FtpServer:
-    def __init__(self, work, root, cert="", throttle=0, port=None):
+    def __init__(self, work, root, cert="", throttle=0, port=None, strict_rename=False):
         self.port = port or free_port()
         python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
         self.log = open(os.path.join(work, "ftp.log"), "ab")
         self.proc = subprocess.Popen(
-            [python, "-c", SERVE_FTP, str(self.port), root, USER, PASSWORD, cert, str(throttle)],
+            [python, "-c", SERVE_FTP, str(self.port), root, USER, PASSWORD, cert, str(throttle),
+             "1" if strict_rename else "0"],
             stdout=self.log, stderr=self.log)
         if not wait_for(lambda: listening(self.port) or self.proc.poll() is not None, 20, "ftp server"):
             raise SystemExit("the FTP server did not start")
@@ -170,21 +184,21 @@ LogLevel ERROR
 
 TEMPLATE = """Opis: strona testowa
 <html><head><title><<<1>>></title><link rel="stylesheet" href="styl.css"></head>
-<body><img src="obrazki/łąka.gif" alt=""><<<2>>></body></html>
+<body><img src="zdjęcia/łąka.gif" alt=""><<<2>>></body></html>
 """
 
 
 def make_site(site):
-    os.makedirs(os.path.join(site, "obrazki"))
+    os.makedirs(os.path.join(site, "zdjęcia"))
     files = {
         "szablon.twz": TEMPLATE,
         "index.tda": "<<<1>>>Start<<<\n<<<2>>><a href=\"źdźbło.html\">dalej</a><<<\n",
         "źdźbło.tda": "<<<1>>>Źdźbło<<<\n<<<2>>><p>zielone</p><<<\n",
         "kontakt.tda": "<<<1>>>Kontakt<<<\n<<<2>>><p>napisz</p><<<\n",
-        "styl.css": "body { background: url(obrazki/tło.png) }\n",
-        "obrazki/łąka.gif": "GIF89a łąka",
-        "obrazki/tło.png": "PNG tło",
-        "obrazki/szkic.psd": "nie dla serwera",
+        "styl.css": "body { background: url(zdjęcia/tło.png) }\n",
+        "zdjęcia/łąka.gif": "GIF89a łąka",
+        "zdjęcia/tło.png": "PNG tło",
+        "zdjęcia/szkic.psd": "nie dla serwera",
         "lista.tls": "szablon.twz\nindex.tda\n",
         "robots.txt": "User-agent: *\n",
         ".kartownik-publikuj": "robots.txt\n- *.psd\n",
@@ -194,8 +208,8 @@ def make_site(site):
             f.write(text)
 
 
-EXPECTED = {"index.html", "źdźbło.html", "kontakt.html", "styl.css", "obrazki/łąka.gif",
-            "obrazki/tło.png", "robots.txt", MANIFEST}
+EXPECTED = {"index.html", "źdźbło.html", "kontakt.html", "styl.css", "zdjęcia/łąka.gif",
+            "zdjęcia/tło.png", "robots.txt", MANIFEST}
 
 
 class Publisher:
@@ -304,7 +318,7 @@ def common_cases(pub, site, served_root, label):
     check(f"{label} first content", same_as_site(site, served, EXPECTED - {MANIFEST}))
     manifest = served.get(MANIFEST, b"").decode()
     check(f"{label} manifest", manifest.startswith("# kartownik-manifest 1\n")
-          and " obrazki/łąka.gif\n" in manifest and manifest_matches(served), manifest)
+          and " zdjęcia/łąka.gif\n" in manifest and manifest_matches(served), manifest)
 
     rc, out, err = pub.run("--dry-run")
     check(f"{label} dry run nothing", rc == 0 and out == "", out + err)
@@ -393,7 +407,8 @@ def ftp_suite(cli, work, tls):
             out.write(open(crt).read() + open(key).read())
         cert, extra = pem, ["--cacert", ca]
     scheme = "ftps" if tls else "ftp"
-    server = FtpServer(work, served_root, cert)
+    # The FTPS server renames only onto free names.
+    server = FtpServer(work, served_root, cert, strict_rename=tls)
     try:
         url = f"{scheme}://127.0.0.1:{server.port}/"
         pub = Publisher(cli, work, site, url, extra)
