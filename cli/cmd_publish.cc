@@ -217,6 +217,10 @@ int RunPublish(const PublishArgs& args) {
     (void)ask();
   }
 
+  if (target.protocol == Protocol::kFtp && !options.password.empty() && !args.build.quiet) {
+    Note("ftp:// przesyła hasło i pliki bez szyfrowania; gdy serwer to umożliwia, użyj "
+         "ftps:// albo sftp://");
+  }
   auto remote = std::make_unique<Remote>(target, options, &g_stop);
   std::string manifest_text;
   RemoteResult got = WithRetries([&] { return remote->Fetch(std::string(kManifestName), manifest_text); });
