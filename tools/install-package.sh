@@ -8,7 +8,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KARTOWNIK_PACKAGE_BUILD_DIR:-$top/build-package}
 install=1
 [ "${1:-}" = "--no-install" ] && install=0
-"$top/tools/setup.sh"
+# What the programs' build needs, and the packaging tools; not the tests'.
+"$top/tools/setup.sh" --quick-start package
 
 # Debian's flags: optimisation, hardening (fortify, stack protector, relro,
 # bindnow) and debug information, which cpack strips.
