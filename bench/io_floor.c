@@ -24,6 +24,9 @@
  * --sync-once (with --rename) is the same promise with the fewest syncs:
  * every temporary file written, one sync of the file system of the current
  * folder (syncfs), the renames, then one sync of each folder.
+ * --stat only looks at every data file and its page (a stat of each) and
+ * writes nothing: the floor of a changed-only build that finds every page up
+ * to date.
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -51,6 +54,7 @@ struct Job {
   int exchange_pages;
   int sync_pages;
   int phase;  /* --sync-once: 1 writes the temporary files, 2 renames them */
+  int stat_only;
   atomic_size_t next;
   atomic_int failures;
 };
@@ -124,6 +128,13 @@ static void* Work(void* arg) {
     size_t i = atomic_fetch_add(&job->next, 1);
     if (i >= job->count) break;
     OutputName(job->entries[i], name, sizeof name);
+    if (job->stat_only) {
+      struct stat data_st, page_st;
+      if (stat(job->entries[i], &data_st) != 0 || stat(name, &page_st) != 0) {
+        atomic_fetch_add(&job->failures, 1);
+      }
+      continue;
+    }
     if (job->phase == 2) {
       snprintf(temp, sizeof temp, "%s.%ld.tmp", name, (long)i);
       if (rename(temp, name) != 0) atomic_fetch_add(&job->failures, 1);
@@ -247,7 +258,7 @@ static int ReadList(const char* path, struct Lines* entries, char** template_pat
 
 static void Usage(void) {
   fprintf(stderr,
-          "usage: kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync | --sync-once] LIST.tls\n");
+          "usage: kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync | --sync-once] [--stat] LIST.tls\n");
   exit(64);
 }
 
@@ -269,6 +280,7 @@ int main(int argc, char** argv) {
   int exchange_pages = 0;
   int sync_pages = 0;
   int sync_once = 0;
+  int stat_only = 0;
   const char* list = NULL;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
@@ -282,6 +294,8 @@ int main(int argc, char** argv) {
       sync_pages = 1;
     } else if (strcmp(argv[i], "--sync-once") == 0) {
       sync_once = 1;
+    } else if (strcmp(argv[i], "--stat") == 0) {
+      stat_only = 1;
     } else if (argv[i][0] == '-' || list != NULL) {
       Usage();
     } else {
@@ -302,7 +316,7 @@ int main(int argc, char** argv) {
   }
 
   struct Job job = {entries.items, entries.count, &template_text, rename_pages, exchange_pages,
-                    sync_pages, sync_once ? 1 : 0, 0, 0};
+                    sync_pages, sync_once ? 1 : 0, stat_only, 0, 0};
   RunJob(&job, jobs);
   if (sync_once) {
     int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
