@@ -26,6 +26,8 @@
 #   --build DIR     build folder with the programs (default: build, or $KARTOWNIK_BUILD_DIR)
 #   --runs N        timed rounds per place (default 5), after one warm-up round
 #   --pages N       pages of the site (default 10000)
+#   --small         pages of about 2 KB instead of 18 KB, where the per-page
+#                   costs (spares, listings, names kept for the run) show
 #   --jobs N        threads for the "all cores" column (default: nproc)
 #   --growth        also time 100,000 pages against 10,000 (takes minutes and
 #                   about 4 GB on the memory file system, or on disk without one)
@@ -44,6 +46,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KARTOWNIK_BUILD_DIR:-$top/build}
 runs=5
 pages=10000
+page_size=18432
 jobs=$(nproc)
 growth=0
 memory=1
@@ -56,6 +59,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --pages) pages=$2; shift 2 ;;
+    --small) page_size=2048; shift ;;
     --jobs) jobs=$2; shift 2 ;;
     --growth) growth=1; shift ;;
     --disk-only) memory=0; shift ;;
@@ -97,10 +101,10 @@ trap cleanup EXIT
 # Generates a site of $2 pages into $1 (unless one of that size is there).
 make_site() {
   local dir=$1 n=$2
-  if [ -f "$dir/.pages" ] && [ "$(cat "$dir/.pages")" = "$n" ]; then return; fi
+  if [ -f "$dir/.pages" ] && [ "$(cat "$dir/.pages")" = "$n $page_size" ]; then return; fi
   rm -rf "$dir"
-  "$gen" --seed 1 --pages "$n" --blocks 20 --page-size 18432 --macro-pairs 11 "$dir"
-  echo "$n" >"$dir/.pages"
+  "$gen" --seed 1 --pages "$n" --blocks 20 --page-size "$page_size" --macro-pairs 11 "$dir"
+  echo "$n $page_size" >"$dir/.pages"
 }
 
 # Runs a command in site $1 and prints "MICROSECONDS PEAK_KIB".

@@ -111,16 +111,18 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
   // A data file whose page cannot fit in the memory there is (the page is
   // at least as large as the data, and both are held at once) is refused
   // before any of it is read.
-  const std::uint64_t room = memory_ / 2;
+  const std::uint64_t most_memory = memory_ / 2;
   bool larger = false;
-  if (!data_.Open(data_path, std::min(most_data, room), &larger)) {
+  if (!data_.Open(data_path, std::min(most_data, most_memory), &larger)) {
     if (!larger) {
       out.status = PageStatus::kNoData;
       return true;
     }
     FileId id;
     std::uint64_t size = 0;
-    if (room >= most_data || !IdentifyFile(data_path, id, &size) || size <= room) return false;
+    if (most_memory >= most_data || !IdentifyFile(data_path, id, &size) || size <= most_memory) {
+      return false;
+    }
     out.status = PageStatus::kNoMemory;
     out.data_size = size;
     return true;
@@ -207,7 +209,7 @@ constexpr std::size_t kEvery = 16;
 // The beginning of the last path kept for comparing with the next; a longer
 // shared beginning is simply stored again.
 constexpr std::size_t kLongestShared = 255;
-// A job's strings that grew beyond this (a huge path) give their room back
+// A job's strings that grew beyond this (a huge path) give their memory back
 // after the page.
 constexpr std::size_t kLargestKeptJob = 64 << 10;
 
@@ -352,8 +354,8 @@ class PagesAhead {
         workers_.emplace_back([this] {
           ScanFiles();
           Work();
-          ReleaseWriteRoom();
-          ReleaseFoldRoom();
+          ReleaseWriteBuffer();
+          ReleaseFoldBuffer();
         });
       } catch (const std::system_error&) {
         if (workers_.empty()) throw;
@@ -388,19 +390,19 @@ class PagesAhead {
   /// Waiting threads are woken together once a quarter of the window is free
   /// (or every job left fits), not one for every page: a wake-up costs the
   /// commit loop a system call, and the loop is what the threads wait for.
-  void Handled(std::size_t k) {
+  void CommittedUpTo(std::size_t k) {
     if (stopped_) return;
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       handled_ = k;
       if (idle_workers_ > 0) {
-        const std::size_t room = handled_ + window_ - next_job_;
+        const std::size_t free_slots = handled_ + window_ - next_job_;
         const std::size_t left = jobs_.size() - next_job_;
-        wake = room >= std::min(window_ / 4, left);
+        wake = free_slots >= std::min(window_ / 4, left);
       }
     }
-    if (wake) room_.notify_all();
+    if (wake) space_.notify_all();
   }
 
   /// Stops the threads and discards what they prepared.
@@ -411,7 +413,7 @@ class PagesAhead {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    room_.notify_all();
+    space_.notify_all();
     for (std::thread& t : workers_) {
       if (t.joinable()) t.join();
     }
@@ -559,7 +561,7 @@ class PagesAhead {
       std::lock_guard<std::mutex> lock(mutex_);
       scanned_ = true;
     }
-    room_.notify_all();
+    space_.notify_all();
   }
 
   void FindPageDependencies() {
@@ -632,7 +634,7 @@ class PagesAhead {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stopping_ && next_job_ < n && (!scanned_ || next_job_ >= handled_ + window_)) {
           ++idle_workers_;
-          room_.wait(lock);
+          space_.wait(lock);
           --idle_workers_;
         }
         if (stopping_ || next_job_ >= n) return;
@@ -688,7 +690,7 @@ class PagesAhead {
 
   std::mutex mutex_;
   std::condition_variable slot_ready_;
-  std::condition_variable room_;
+  std::condition_variable space_;
   std::condition_variable scan_done_;
   std::size_t scanners_done_ = 0;  // threads done with the scan, the calling one too
   bool scanned_ = false;           // the dependencies are known
@@ -708,16 +710,16 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files) {
   // files held until their names go, at most a quarter of the limit.
   constexpr std::size_t kFixed = 16;
   const std::size_t held = std::min<std::size_t>(512, open_files / 4);
-  const std::size_t room = open_files > kFixed + held ? open_files - kFixed - held : 0;
+  const std::size_t spare_files = open_files > kFixed + held ? open_files - kFixed - held : 0;
   // Each thread: a data file, the temporary file it writes, the folder its
   // scan keeps open and one it reads. Each page waiting prepared: its
   // closed temporary file, kept open until its commit.
   constexpr std::size_t kPerThread = 4;
   RunShape shape;
   for (std::size_t threads = std::min(jobs, pages); threads > 1; --threads) {
-    if (threads * kPerThread >= room) continue;
+    if (threads * kPerThread >= spare_files) continue;
     const std::size_t window =
-        std::min(std::max(threads * kAheadPerThread, kLeastAhead), room - threads * kPerThread);
+        std::min(std::max(threads * kAheadPerThread, kLeastAhead), spare_files - threads * kPerThread);
     // Fewer pages waiting than two a thread keep the threads waiting more
     // than working: fewer threads then.
     if (window < 2 * threads) continue;
@@ -776,13 +778,13 @@ void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroL
     ReleaseLarge(job);
     outcome.file.Discard();  // what handle did not commit
     if (!go_on) break;
-    if (ahead != nullptr) ahead->Handled(k + 1);
+    if (ahead != nullptr) ahead->CommittedUpTo(k + 1);
   }
   // Pages prepared after a stop are discarded with their slots.
   if (ahead != nullptr) ahead->Stop();
   FinishReleasingOldFiles();
-  ReleaseWriteRoom();
-  ReleaseFoldRoom();
+  ReleaseWriteBuffer();
+  ReleaseFoldBuffer();
 }
 
 }  // namespace kartownik

@@ -155,7 +155,7 @@ void OutputNameInto(std::string_view data_path, std::string& out);
 /// when asked.
 class PageJobs {
  public:
-  /// Room for jobs paths, as a hint.
+  /// Reserves space for jobs paths, as a hint.
   void Reserve(std::size_t jobs);
   void Add(std::string_view data_path);
   std::size_t size() const { return count_; }

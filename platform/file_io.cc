@@ -151,7 +151,7 @@ class OldFiles {
         --threads_;  // those there are take the batches, or Finish does
       }
     }
-    LetGo(file);
+    Free(file);
     if (wake) work_.notify_one();
   }
 
@@ -162,7 +162,7 @@ class OldFiles {
       files.swap(files_);
       bytes_ = 0;
       lock.unlock();
-      for (const File& file : files) LetGo(file);
+      for (const File& file : files) Free(file);
       return;
     }
     finishing_ = true;
@@ -176,7 +176,7 @@ class OldFiles {
   static constexpr std::size_t kMostThreads = 4;
   static constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
 
-  static void LetGo(const File& file) {
+  static void Free(const File& file) {
     if (!file.name.empty()) {
       RemoveFile(file.name);
       UnregisterTemp(file.name);
@@ -199,7 +199,7 @@ class OldFiles {
       files_.resize(files_.size() - take);
       ++busy_;
       lock.unlock();
-      for (const File& file : batch) LetGo(file);
+      for (const File& file : batch) Free(file);
       batch.clear();
       lock.lock();
       --busy_;
@@ -428,25 +428,25 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 
 namespace {
 
-// Room for one piece of a page with CR LF, kept by each thread from page to
+// A buffer for one piece of a page with CR LF, kept by each thread from page to
 // page: twice the piece is the most that expanding can make, so the line
-// feeds need not be counted first, and nothing is cleared before use. Room
-// grown for a large page is given back after it, and ReleaseWriteRoom()
+// feeds need not be counted first, and nothing is cleared before use. A buffer
+// grown for a large page is given back after it, and ReleaseWriteBuffer()
 // gives back the rest. Plain, with no destructor: where the run-time library
 // runs the destructors of thread_local objects after the thread's storage is
 // gone (MinGW), one would fault at the thread's end.
-struct ExpandRoom {
+struct ExpandBuffer {
   std::uint8_t* bytes;
   std::size_t size;
 };
-thread_local ExpandRoom t_room = {nullptr, 0};
+thread_local ExpandBuffer t_buffer = {nullptr, 0};
 
-void FreeRoom() {
-  delete[] t_room.bytes;
-  t_room.bytes = nullptr;
-  t_room.size = 0;
+void FreeBuffer() {
+  delete[] t_buffer.bytes;
+  t_buffer.bytes = nullptr;
+  t_buffer.size = 0;
 }
-constexpr std::size_t kLargestKeptRoom = 256 << 10;
+constexpr std::size_t kLargestKeptBuffer = 256 << 10;
 
 }  // namespace
 
@@ -456,15 +456,15 @@ bool AtomicFile::WriteText(std::string_view text) {
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t pos = 0; pos < text.size() || pos == 0; pos += kPiece) {
     const std::string_view piece = text.substr(pos, kPiece);
-    const std::size_t room = 2 * piece.size() + line_ends::kSlack;
-    if (t_room.size < room) {
-      FreeRoom();
-      t_room.bytes = new std::uint8_t[room];
-      t_room.size = room;
+    const std::size_t need = 2 * piece.size() + line_ends::kSlack;
+    if (t_buffer.size < need) {
+      FreeBuffer();
+      t_buffer.bytes = new std::uint8_t[need];
+      t_buffer.size = need;
     }
     const std::size_t size = line_ends::Expand(reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                               piece.size(), t_room.bytes);
-    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_room.bytes), size)) {
+                                               piece.size(), t_buffer.bytes);
+    if (!WriteAllTo(fd_, reinterpret_cast<const char*>(t_buffer.bytes), size)) {
       failed_ = true;
       TheSpares().Release();  // the disk may be full: what they hold is freed
       break;
@@ -472,7 +472,7 @@ bool AtomicFile::WriteText(std::string_view text) {
     written_ += size;
     if (text.empty()) break;
   }
-  if (t_room.size > kLargestKeptRoom) FreeRoom();
+  if (t_buffer.size > kLargestKeptBuffer) FreeBuffer();
   return !failed_;
 }
 
@@ -508,7 +508,7 @@ bool AtomicFile::Close() {
   return !temp_path_.empty();
 }
 
-void AtomicFile::Settle() {
+void AtomicFile::StopWaitingForSync() {
   if (!waiting_) return;
   std::lock_guard<std::mutex> lock(g_durable_mutex);
   --g_devices[device_].waiting;
@@ -628,7 +628,7 @@ void AtomicFile::Discard() {
       (void)ExchangeFiles(temp_path_, path_);
     }
   }
-  Settle();
+  StopWaitingForSync();
   if (old_fd_ >= 0) {
     CloseReplaced(old_fd_);
     old_fd_ = -1;
@@ -768,8 +768,8 @@ std::string TempFileName(const std::string& base, unsigned long pid, unsigned se
   // page name would not be opened anyway.
   constexpr std::size_t kMaxName = 255;
   const std::string tail = "." + std::to_string(pid) + "-" + std::to_string(serial) + ".tmp";
-  const std::size_t room = kMaxName - 1 - tail.size();
-  return "." + base.substr(0, room) + tail;
+  const std::size_t kept = kMaxName - 1 - tail.size();
+  return "." + base.substr(0, kept) + tail;
 }
 
 bool ParseTempFileName(const std::string& name, unsigned long& pid) {
@@ -808,7 +808,7 @@ bool MetadataNotKept(std::string* first) {
   return true;
 }
 
-void ReleaseWriteRoom() { FreeRoom(); }
+void ReleaseWriteBuffer() { FreeBuffer(); }
 
 void FinishReleasingOldFiles() {
   TheSpares().Release();

@@ -107,7 +107,7 @@ class AtomicFile {
   /// Puts the closed temporary file's data on the device.
   bool MakeDurable();
   /// Forgets the file as one waiting for MakeDurable.
-  void Settle();
+  void StopWaitingForSync();
   /// Closes the descriptor that kept the closed temporary file locked;
   /// false when the close reports a failure.
   bool LetGoOfLock();
@@ -180,9 +180,9 @@ std::size_t OpenFilesAllowed();
 /// first such page.
 bool MetadataNotKept(std::string* first = nullptr);
 
-/// Gives back the room AtomicFile::WriteText keeps for the calling thread;
+/// Gives back the buffer AtomicFile::WriteText keeps for the calling thread;
 /// for a thread that wrote files, before it ends.
-void ReleaseWriteRoom();
+void ReleaseWriteBuffer();
 
 /// Removes the spares left and waits until the files that commits replaced
 /// are freed (they are freed on another thread as they come); for the end of

@@ -51,12 +51,12 @@ void FoldInPlace(std::string& bytes, std::size_t in) {
 // The calling thread's second buffer for folding, kept from file to file.
 // Held by a plain pointer: where the run-time library runs the destructors
 // of thread_local objects after the thread's storage is gone (MinGW), one
-// would fault at the thread's end. ReleaseFoldRoom() gives it back.
+// would fault at the thread's end. ReleaseFoldBuffer() gives it back.
 thread_local std::string* t_fold_spare = nullptr;
 
 }  // namespace
 
-void ReleaseFoldRoom() {
+void ReleaseFoldBuffer() {
   delete t_fold_spare;
   t_fold_spare = nullptr;
 }

@@ -86,7 +86,7 @@ class TextStream {
 void FoldLineEnds(std::string& bytes);
 /// Gives back the buffer FoldLineEnds keeps for the calling thread; for a
 /// thread that read files, before it ends.
-void ReleaseFoldRoom();
+void ReleaseFoldBuffer();
 
 /// Appends text to out with every LF written as CR LF.
 void ExpandLineEnds(std::string_view text, std::string& out);
