@@ -141,6 +141,7 @@ int RunSiteLoop(const SiteLoop& loop) {
       std::fprintf(stderr, "Zmieniony plik: %s\n", ShownPath(path).c_str());
     }
   }
+  CatchNextInterrupt(nullptr);  // the handler names this frame's watcher
   std::fputs("Koniec obserwowania\n", stderr);
   return 0;
 }
