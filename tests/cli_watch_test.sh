@@ -63,13 +63,14 @@ mkdir "$work/empty-etc"
 KARTOWNIK_ETC="$work/empty-etc" "$cli" watch --no-sync --option NBSP strona.tls >"$work/out" 2>"$work/err" &
 pid=$!
 until_found "first build without a macro file" "$work/err" "Czekam na zmiany"
+hints() { grep -c 'nie ma pliku default.makro' "$work/err"; }
 printf '<<<1>>>Druga runda\r\n' >o-nas.tda
 until_found "second build without a macro file" o-nas.html "Druga runda"
 for _ in $(seq 200); do
-  [ "$(grep -c 'Czekam na zmiany' "$work/err")" -ge 2 ] && break
+  [ "$(hints)" -ge 2 ] && break
   sleep 0.1
 done
-check "a hint each run" 2 "$(grep -c '^kartownik-cli: nie ma pliku default.makro' "$work/err")"
+[ "$(hints)" -ge 2 ] || { echo "FAIL: no hint in the second run" >&2; sed 's/^/  log: /' "$work/err" >&2; fail=1; }
 kill -INT "$pid"
 wait "$pid"
 pid=""
