@@ -46,18 +46,6 @@ struct PublishRules {
 /// skipped; a CR before the line feed is dropped.
 void ParseRules(std::string_view text, PublishRules& rules);
 
-/// The references of an HTML page (href, src, srcset, poster, data
-/// attributes; url() and @import in style elements and attributes) or, when
-/// css, of a style sheet (url() and @import), as written, in order.
-std::vector<std::string> References(std::string_view text, bool css);
-
-/// The relative path inside the site that reference, written in the file at
-/// relative path from, names: a local reference without scheme or host, its
-/// query and fragment dropped, percent escapes decoded, "." and ".."
-/// resolved, a trailing '/' taken as its index.html. False for a reference
-/// to another site, to a fragment of the same page, or outside the site.
-bool ResolveReference(std::string_view from, std::string_view reference, std::string& out);
-
 /// What a site's selection found.
 struct SiteSelection {
   std::vector<std::string> files;     ///< relative paths to send, sorted, no repeats
@@ -66,7 +54,8 @@ struct SiteSelection {
 };
 
 /// The files of the site folder root (full, ending in '/') to send: the
-/// pages (full paths), the existing files they reference, followed through
+/// pages (full paths), the existing files they reference (PageReferences,
+/// resolved as the site check resolves links: LinkedFile), followed through
 /// HTML pages and style sheets, and the files the include rules match,
 /// less what the exclude rules match and what is never sent. Files that
 /// cannot be read are taken as having no references.

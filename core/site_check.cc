@@ -4,6 +4,7 @@
 
 #include "core/byte_search.h"
 #include "core/number_rule.h"
+#include "core/page_links.h"
 #include "core/template_merge.h"
 #include "core/window_state.h"
 #include "platform/file_io.h"
@@ -33,23 +34,7 @@ class LineCounter {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// "scheme:" at the start of a link: a letter, then letters, digits, "+",
-// "-" or ".", then ":".
-bool HasScheme(std::string_view link) {
-  if (link.empty() || !((Lower(link[0]) >= 'a' && Lower(link[0]) <= 'z'))) return false;
-  for (std::size_t i = 1; i < link.size(); ++i) {
-    const char c = Lower(link[i]);
-    if (c == ':') return true;
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) {
-      return false;
-    }
-  }
-  return false;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -170,70 +155,10 @@ std::vector<TemplateTag> ScanDataMarkers(std::string_view t) {
 
 std::vector<PageLink> LocalLinks(std::string_view page) {
   std::vector<PageLink> links;
-  LineCounter lines(page);
-  bool in_tag = false;
-  for (std::size_t i = 0; i < page.size(); ++i) {
-    const char c = page[i];
-    if (!in_tag) {
-      if (c == '<') {
-        if (page.compare(i, 4, "<!--") == 0) {
-          const std::size_t end = page.find("-->", i + 4);
-          if (end == npos) break;
-          i = end + 2;
-          continue;
-        }
-        in_tag = true;
-      }
-      continue;
+  for (PageReference& ref : PageReferences(page, false)) {
+    if (ref.href_or_src && IsLocalReference(ref.target)) {
+      links.push_back({std::move(ref.target), ref.line});
     }
-    if (c == '>') {
-      in_tag = false;
-      continue;
-    }
-    if (c == '"' || c == '\'') {  // a quoted value of another attribute
-      const std::size_t end = page.find(c, i + 1);
-      if (end == npos) break;
-      i = end;
-      continue;
-    }
-    if (!IsHtmlSpace(c)) continue;
-    std::size_t n = i + 1;
-    std::size_t name_length = 0;
-    if (n + 4 <= page.size() && Lower(page[n]) == 'h' && Lower(page[n + 1]) == 'r' &&
-        Lower(page[n + 2]) == 'e' && Lower(page[n + 3]) == 'f') {
-      name_length = 4;
-    } else if (n + 3 <= page.size() && Lower(page[n]) == 's' && Lower(page[n + 1]) == 'r' &&
-               Lower(page[n + 2]) == 'c') {
-      name_length = 3;
-    } else {
-      continue;
-    }
-    n += name_length;
-    while (n < page.size() && IsHtmlSpace(page[n])) ++n;
-    if (n >= page.size() || page[n] != '=') continue;
-    ++n;
-    while (n < page.size() && IsHtmlSpace(page[n])) ++n;
-    if (n >= page.size()) break;
-    std::size_t start = n;
-    std::size_t end;
-    if (page[n] == '"' || page[n] == '\'') {
-      start = n + 1;
-      end = page.find(page[n], start);
-      if (end == npos) break;
-      i = end;
-    } else {
-      end = start;
-      while (end < page.size() && !IsHtmlSpace(page[end]) && page[end] != '>') ++end;
-      i = end - 1;
-    }
-    std::string_view value = page.substr(start, end - start);
-    while (!value.empty() && IsHtmlSpace(value.front())) value.remove_prefix(1);
-    while (!value.empty() && IsHtmlSpace(value.back())) value.remove_suffix(1);
-    if (value.empty() || value[0] == '#' || value[0] == '?' || value.substr(0, 2) == "//" ||
-        HasScheme(value)) {
-      continue;
-    }
-    links.push_back({std::string(value), lines.LineOf(start)});
   }
   return links;
 }

@@ -73,51 +73,6 @@ TEST(PublishSite, ParseRules) {
   EXPECT_EQ(rules.exclude, (std::vector<std::string>{"**/*.psd", "*.bak"}));
 }
 
-TEST(PublishSite, ReferencesOfHtmlAndCss) {
-  const std::string html =
-      "<HTML><HEAD><LINK REL=stylesheet HREF=\"styl.css\">\n"
-      "<style>body { background: url( 'tlo.png' ) } @import \"druk.css\";</style>\n"
-      "<script>var s = \"<img src='nie.gif'>\";</script></HEAD>\n"
-      "<BODY BACKGROUND=tlo.gif><!-- <img src=\"komentarz.gif\"> -->\n"
-      "<a href='a.html?x=1&amp;y=2#góra'>a</a> <img alt=\"src=nie\" src = logo.gif>\n"
-      "<img srcset=\"m.jpg 1x, d.jpg 2x\"><p style=\"background:url(p.gif)\">\n";
-  EXPECT_EQ(References(html, false),
-            (std::vector<std::string>{"styl.css", "tlo.png", "druk.css", "tlo.gif",
-                                      "a.html?x=1&y=2#góra", "logo.gif", "m.jpg", "d.jpg",
-                                      "p.gif"}));
-  EXPECT_EQ(References("/* url(x.png) */ a { b: url(\"y.png\") }", true),
-            (std::vector<std::string>{"y.png"}));
-}
-
-TEST(PublishSite, ResolveReference) {
-  struct Row {
-    const char* from;
-    const char* ref;
-    const char* resolved;  // null: not a file of the site
-  };
-  const Row rows[] = {
-      {"index.html", "logo.gif", "logo.gif"},
-      {"a/b/strona.html", "../obrazki/x.gif", "a/obrazki/x.gif"},
-      {"a/strona.html", "/styl.css", "styl.css"},
-      {"a/strona.html", "./b/?q=1", "a/b/index.html"},
-      {"a/strona.html", "obrazki\\x.gif", "a/obrazki/x.gif"},
-      {"index.html", "%C5%BC%C3%B3%C5%82w.gif", "żółw.gif"},
-      {"index.html", "../poza.html", nullptr},
-      {"index.html", "http://example.org/x.gif", nullptr},
-      {"index.html", "//cdn.example.org/x.js", nullptr},
-      {"index.html", "mailto:jan@example.org", nullptr},
-      {"index.html", "#góra", nullptr},
-  };
-  for (const Row& row : rows) {
-    std::string out;
-    const bool ok = ResolveReference(row.from, row.ref, out);
-    EXPECT_EQ(ok, row.resolved != nullptr) << row.ref;
-    if (ok && row.resolved) {
-      EXPECT_EQ(out, row.resolved) << row.ref;
-    }
-  }
-}
-
 TEST(PublishSite, SelectSiteFollowsReferencesAndRules) {
   ScopedTempDir dir;
   dir.Write("index.html", "<link href=styl.css rel=stylesheet><img src=\"obrazki/żółw.gif\">"

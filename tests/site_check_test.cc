@@ -85,6 +85,7 @@ TEST(SiteCheckTest, LinkedFile) {
       {"parents_stop_at_the_site", "../../../a.html", "/site/sub", "/site/a.html"},
       {"folder_gives_its_index", "sub/", "/site", "/site/sub/index.html"},
       {"page_outside_the_site", "../a.html", "/other/x", "/other/a.html"},
+      {"backslashes_of_pages_made_on_windows", "img\\a.png", "/site/sub", "/site/sub/img/a.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(LinkedFile(c.link, c.folder, "/site"), c.file) << c.name;
 }
