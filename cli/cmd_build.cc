@@ -19,11 +19,6 @@ constexpr char kNoTemplate[] =
     "Nie podano wzorca strony: wskaż go opcją --template PLIK.twz\n"
     "(albo wierszem \"-ścieżka wzorca\" na początku pliku listy)\nPrzerywam działanie";
 
-int DefaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
-}
-
 }  // namespace
 
 int RunBuild(const BuildArgs& args, const BuildHooks& hooks) {

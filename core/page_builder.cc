@@ -20,6 +20,12 @@
 #include "platform/file_io.h"
 
 namespace kartownik {
+
+int DefaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
 namespace {
 
 // Whether the run may leave pages as they are: a page's preparation then

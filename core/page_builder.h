@@ -42,6 +42,10 @@ enum class PageStatus {
 };
 
 /// How a run decides and writes; the defaults are those of the window.
+/// The threads a build prepares pages with unless told otherwise: one per
+/// processor core, at least one.
+int DefaultJobs();
+
 struct BuildOptions {
   int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
   DateMode date_mode = DateMode::kEvery;  ///< which pages are written

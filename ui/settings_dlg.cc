@@ -12,6 +12,7 @@
 #include "res/ui_texts.h"
 #include "ui/classic_style.h"
 #include "ui/dialog_units.h"
+#include "ui/settings_choice.h"
 #include "ui/shown_text.h"
 
 namespace kartownik {
@@ -142,25 +143,17 @@ int CSettingsDlg::DoModal() {
 }
 
 void CSettingsDlg::DoDataExchange() {
-  Control(m_bDataFilesFirst == 1 ? IDC_FILTER_DATA : IDC_FILTER_LISTS)->setChecked(true);
-  Control(m_nDateMode == 0   ? IDC_DATE_ALWAYS
-          : m_nDateMode == 1 ? IDC_DATE_DIFFERENT
-                             : IDC_DATE_NEWER)
-      ->setChecked(true);
-  Control(m_bRememberDirs == 1 ? IDC_DIRS_REMEMBER : IDC_DIRS_FORGET)->setChecked(true);
-  Control(m_bClearAfter == 1 ? IDC_LIST_CLEAR : IDC_LIST_KEEP)->setChecked(true);
+  for (int id : TickedButtons(m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter)) {
+    Control(id)->setChecked(true);
+  }
 }
 
 bool CSettingsDlg::Ticked(int id) const { return Control(id)->isChecked(); }
 
 void CSettingsDlg::OnOK() {
-  const int data_files_first = Ticked(IDC_FILTER_LISTS) ? 0 : 1;
-  const int date_mode = Ticked(IDC_DATE_DIFFERENT) ? 1 : Ticked(IDC_DATE_NEWER) ? 2 : 0;
-  const int remember_dirs = Ticked(IDC_DIRS_REMEMBER) ? 1 : 0;
-  const int clear_after = Ticked(IDC_LIST_CLEAR) ? 1 : 0;
   // The drives and dialog folders on disk stay, but for the drives removed
   // here; another program's changes to them meanwhile are kept.
-  const Settings chosen{m_nMaxPageSize, data_files_first, date_mode, remember_dirs, clear_after};
+  const Settings chosen = ChosenSettings([this](int id) { return Ticked(id); }, m_nMaxPageSize);
   if (!UpdateSettingsFile(m_strSettingsFile, chosen, [&](Settings& settings, DriveMap& drives, DialogDirs&) {
         settings = chosen;
         for (const char drive : m_removedDrives) drives.erase(drive);

@@ -17,6 +17,10 @@
 //       the window of a start with a list file: COUNT entries, Convert, every
 //       message box printed ("caption: text") and closed, the list emptied;
 //       then closes the window
+//   window_probe time-convert COUNT
+//       the window of a start with a list file of COUNT entries and no
+//       message to show: prints how long Convert took, in milliseconds (for
+//       comparisons with kartownik-cli.exe; no check of time)
 //   window_probe dialogs FOLDER
 //       the window of an ordinary start, worked through its file dialogs in
 //       FOLDER (a copy of the example site): Load template, Add files with
@@ -194,6 +198,14 @@ void Shot(HWND window, const std::string& folder, const char* name) {
   std::fwrite(&info, sizeof(info), 1, out);
   std::fwrite(pixels.data(), 1, pixels.size(), out);
   std::fclose(out);
+}
+
+// Closes the main window, which must end its program: the status of the
+// session.
+int CloseMain(HWND main, HANDLE process) {
+  ::PostMessageW(main, WM_CLOSE, 0, 0);
+  if (!Ended(process, 10000)) Fail("the program did not end when its window was closed");
+  return g_failures == 0 ? 0 : 1;
 }
 
 // A dialog's children as the template gives them: number, class, label (null:
@@ -410,9 +422,7 @@ int MainSession(const std::string& shots, const std::string& template_path) {
          U(Text(::GetDlgItem(main, 1012))).c_str());
   }
 
-  ::PostMessageW(main, WM_CLOSE, 0, 0);
-  if (!Ended(process, 10000)) Fail("the program did not end when its window was closed");
-  return g_failures == 0 ? 0 : 1;
+  return CloseMain(main, process);
 }
 
 // A common file dialog the window opened: the name typed into its file name
@@ -526,25 +536,31 @@ int DialogsSession(const std::string& folder_utf8) {
     CheckEntries(main, "the saved list", {about});
     if (Text(main) != L"Kartownik stron WWW - zapis.tls") Fail("title [%s]", U(Text(main)).c_str());
   }
-  ::PostMessageW(main, WM_CLOSE, 0, 0);
-  if (!Ended(process, 10000)) Fail("the program did not end when its window was closed");
-  return g_failures == 0 ? 0 : 1;
+  return CloseMain(main, process);
 }
 
-// Closes every message box of the run, printing it; true once the run has
-// ended (the title back, the window answering, no box open).
-int ConvertSession(const std::string& shots, int count) {
+// The main window once the files named on its command line are open (they
+// are opened once the window shows): count entries in its list, checked.
+HWND MainWithEntries(int count) {
   HWND main = WaitForMain();
   if (main == nullptr) {
     Fail("no main window");
-    return 1;
+    return nullptr;
   }
-  HANDLE process = ProcessOf(main);
   HWND list = ::GetDlgItem(main, 1008);
-  // The files named on the command line are opened once the window shows.
-  WaitFor([&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == count; }, 10000);
+  WaitFor([&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == count; }, 60000);
   const LRESULT entries = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
   if (entries != count) Fail("%ld entries, expected %d", static_cast<long>(entries), count);
+  return main;
+}
+
+// Convert, with every message box of the run printed and closed, until the
+// run has ended (the title back, the window answering, no box open).
+int ConvertSession(const std::string& shots, int count) {
+  HWND main = MainWithEntries(count);
+  if (main == nullptr) return 1;
+  HANDLE process = ProcessOf(main);
+  HWND list = ::GetDlgItem(main, 1008);
   Shot(main, shots, "list");
   if (!::IsWindowEnabled(::GetDlgItem(main, 1006))) Fail("Convert disabled after the list");
   Click(main, 1006);
@@ -582,9 +598,25 @@ int ConvertSession(const std::string& shots, int count) {
   }
   if (::SendMessageW(list, LB_GETCOUNT, 0, 0) != 0) Fail("entries left after the conversion");
   if (Text(main).rfind(L"Kartownik stron WWW", 0) != 0) Fail("title after the run [%s]", U(Text(main)).c_str());
-  ::PostMessageW(main, WM_CLOSE, 0, 0);
-  if (!Ended(process, 10000)) Fail("the program did not end when its window was closed");
-  return g_failures == 0 ? 0 : 1;
+  return CloseMain(main, process);
+}
+
+int TimeConvert(int count) {
+  HWND main = MainWithEntries(count);
+  if (main == nullptr) return 1;
+  HANDLE process = ProcessOf(main);
+  HWND list = ::GetDlgItem(main, 1008);
+  LARGE_INTEGER frequency, start, end;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  // Sent, not posted: it returns when the click's command, the run, has ended.
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(::GetDlgItem(main, 1006), BM_CLICK, 0, 0, SMTO_NORMAL, 600000, &result);
+  ::QueryPerformanceCounter(&end);
+  std::printf("%.0f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                            static_cast<double>(frequency.QuadPart));
+  if (::SendMessageW(list, LB_GETCOUNT, 0, 0) != 0) Fail("entries left after the conversion");
+  return CloseMain(main, process);
 }
 
 int AutomationSession(const std::string& created, const std::string& release) {
@@ -643,9 +675,10 @@ int main(int argc, char** argv) {
   if (command == "link-classes" && argc == 2) return LinkClasses();
   if (command == "main" && argc == 4) return MainSession(argv[2], argv[3]);
   if (command == "convert" && argc == 4) return ConvertSession(argv[2], std::atoi(argv[3]));
+  if (command == "time-convert" && argc == 3) return TimeConvert(std::atoi(argv[2]));
   if (command == "dialogs" && argc == 3) return DialogsSession(argv[2]);
   if (command == "automation" && argc == 4) return AutomationSession(argv[2], argv[3]);
   std::fputs("usage: window_probe link-classes | main SHOTS TEMPLATE | convert SHOTS COUNT |"
-             " dialogs FOLDER | automation CREATED RELEASE\n", stderr);
+             " time-convert COUNT | dialogs FOLDER | automation CREATED RELEASE\n", stderr);
   return 2;
 }

@@ -23,12 +23,17 @@ namespace {
 constexpr UINT kOpenFilesMessage = WM_APP + 1;
 // The shortest time between two repaints during a conversion.
 constexpr DWORD kPaintIntervalMs = 40;
+// The progress bars, in the order of CKartownikDlg::m_pendingPos.
+constexpr int kProgressBars[] = {IDC_LIST_PROGRESS, IDC_FILE_PROGRESS};
 
 }  // namespace
 
 CKartownikDlg::CKartownikDlg(std::vector<std::string> files)
     : m_core(*this), m_files(std::move(files)), m_strTitle(texts::kTitle) {
   m_core.m_bWindow = true;
+  // As kartownik-cli builds: the pages are prepared by a thread a core, and
+  // written, and shown, in the run's order on this one.
+  m_core.m_build.jobs = DefaultJobs();
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   m_hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                             ::GetSystemMetrics(SM_CXICON),
@@ -214,11 +219,17 @@ void CKartownikDlg::OnAddFiles() {
   SettleEntries();
 }
 
+// While the run goes the list box and the progress bars are shown anew only
+// when the window is repainted (KeepPainted): a list box that takes each
+// removal at once redraws its scroll bar every time, and a progress bar
+// repaints itself on every position.
 void CKartownikDlg::OnConvert() {
   SettleEntries();
   m_bConverting = true;
   m_lastPaint = 0;
+  ::SendMessageW(Item(IDC_FILE_LIST), WM_SETREDRAW, FALSE, 0);
   m_core.OnConvert();
+  ShowPending(true);
   m_bConverting = false;
   SettleEntries();
 }
@@ -269,8 +280,25 @@ void CKartownikDlg::KeepPainted(bool force) {
   const DWORD now = ::GetTickCount();
   if (!force && m_lastPaint != 0 && now - m_lastPaint < kPaintIntervalMs) return;
   SettleEntries();
+  ShowPending(true);
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ShowPending(false);
   m_lastPaint = now == 0 ? 1 : now;
+}
+
+void CKartownikDlg::ShowPending(bool shown) {
+  HWND list = Item(IDC_FILE_LIST);
+  if (shown) {
+    for (std::size_t i = 0; i < m_pendingPos.size(); ++i) {
+      if (m_pendingPos[i] < 0) continue;
+      ::SendMessageW(Item(kProgressBars[i]), PBM_SETPOS, static_cast<WPARAM>(m_pendingPos[i]), 0);
+      m_pendingPos[i] = -1;
+    }
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+  } else {
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  }
 }
 
 // The list box shows what the entry list holds: after a run of adds it is
@@ -433,15 +461,23 @@ bool CKartownikDlg::TextModified(int control) {
 }
 
 void CKartownikDlg::SetProgressRange(int control, int upper) {
+  if (m_bConverting) ShowPending(true);  // a position waiting belongs to the old range
   // The whole count, not only its low 16 bits; an empty range shows the
   // same empty bar as 0..1.
   ::SendMessageW(Item(control), PBM_SETRANGE32, 0, std::max(upper, 1));
+  if (m_bConverting) ShowPending(false);
   KeepPainted(false);
 }
 
 void CKartownikDlg::SetProgressPos(int control, int pos) {
+  for (std::size_t i = 0; i < m_pendingPos.size(); ++i) {
+    if (kProgressBars[i] == control && m_bConverting) {
+      m_pendingPos[i] = std::max(pos, 0);
+      KeepPainted(false);
+      return;
+    }
+  }
   ::SendMessageW(Item(control), PBM_SETPOS, static_cast<WPARAM>(pos), 0);
-  KeepPainted(false);
 }
 
 std::string CKartownikDlg::Title() { return m_strTitle; }
@@ -454,7 +490,10 @@ void CKartownikDlg::SetTitle(const std::string& title) {
 
 void CKartownikDlg::ShowMessage(const std::string& text, const std::string& caption) {
   SettleEntries();
+  // The window behind the box is drawn as it stands.
+  if (m_bConverting) ShowPending(true);
   ::MessageBoxW(m_hWnd, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
+  if (m_bConverting) ShowPending(false);
 }
 
 }  // namespace kartownik

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ class CKartownikDlg : public WindowOps {
   /// During a conversion, repaints the window at most every few tens of
   /// milliseconds unless forced; no input is taken until the run has ended.
   void KeepPainted(bool force);
+  /// During a conversion: shown, the progress bars take the positions
+  /// waiting and the list box redraws again; not shown, the list box takes
+  /// changes without redrawing.
+  void ShowPending(bool shown);
 
   HWND m_hWnd = nullptr;
   WindowState m_core;
@@ -108,6 +113,7 @@ class CKartownikDlg : public WindowOps {
   std::vector<std::string> m_sections;  ///< the section box's choices, as bytes
   bool m_bConverting = false;
   DWORD m_lastPaint = 0;
+  std::array<int, 2> m_pendingPos = {-1, -1};  ///< of 1027 and 1028 during a run, -1 for none
   int m_dpi = 96;
 };
 

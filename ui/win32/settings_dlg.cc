@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "core/control_ids.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
 #include "res/resource.h"
+#include "ui/settings_choice.h"
 #include "ui/win32/wide_text.h"
 
 namespace kartownik {
@@ -51,11 +51,9 @@ INT_PTR CALLBACK CSettingsDlg::DialogProc(HWND window, UINT message, WPARAM wpar
 }
 
 void CSettingsDlg::DoDataExchange() {
-  auto tick = [this](int id) { ::CheckDlgButton(m_hWnd, id, BST_CHECKED); };
-  tick(m_bDataFilesFirst == 1 ? IDC_FILTER_DATA : IDC_FILTER_LISTS);
-  tick(m_nDateMode == 0 ? IDC_DATE_ALWAYS : m_nDateMode == 1 ? IDC_DATE_DIFFERENT : IDC_DATE_NEWER);
-  tick(m_bRememberDirs == 1 ? IDC_DIRS_REMEMBER : IDC_DIRS_FORGET);
-  tick(m_bClearAfter == 1 ? IDC_LIST_CLEAR : IDC_LIST_KEEP);
+  for (int id : TickedButtons(m_bDataFilesFirst, m_nDateMode, m_bRememberDirs, m_bClearAfter)) {
+    ::CheckDlgButton(m_hWnd, id, BST_CHECKED);
+  }
 }
 
 bool CSettingsDlg::Ticked(int id) const {
@@ -63,12 +61,8 @@ bool CSettingsDlg::Ticked(int id) const {
 }
 
 void CSettingsDlg::OnOK() {
-  const int data_files_first = Ticked(IDC_FILTER_LISTS) ? 0 : 1;
-  const int date_mode = Ticked(IDC_DATE_DIFFERENT) ? 1 : Ticked(IDC_DATE_NEWER) ? 2 : 0;
-  const int remember_dirs = Ticked(IDC_DIRS_REMEMBER) ? 1 : 0;
-  const int clear_after = Ticked(IDC_LIST_CLEAR) ? 1 : 0;
   // The drives and the dialog folders on disk stay as they are there.
-  const Settings chosen{m_nMaxPageSize, data_files_first, date_mode, remember_dirs, clear_after};
+  const Settings chosen = ChosenSettings([this](int id) { return Ticked(id); }, m_nMaxPageSize);
   if (!UpdateSettingsFile(m_strSettingsFile, chosen,
                           [&](Settings& settings, DriveMap&, DialogDirs&) { settings = chosen; })) {
     ::MessageBoxW(m_hWnd, Wide(texts::kCannotWriteSettings + m_strSettingsFile).c_str(),
