@@ -4,6 +4,7 @@
 #define KARTOWNIK_CLI_BUILD_COMMAND_H_
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/run_inputs.h"
@@ -32,6 +33,11 @@ struct BuildHooks {
   std::vector<std::string>* pages = nullptr;
   RunReport* report = nullptr;  ///< what the run did
   SiteCheck* check = nullptr;   ///< gets the templates read and the pages written
+  /// The data files of the run's pages, as the run names them, with repeats.
+  std::vector<std::string>* data_files = nullptr;
+  /// Given: only the pages of these data files are looked at (see
+  /// BuildOptions::only_data).
+  const std::unordered_set<std::string>* only_data = nullptr;
 };
 
 /// Builds as "kartownik-cli build" does, with its messages, progress and

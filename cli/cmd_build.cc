@@ -24,6 +24,7 @@ constexpr char kNoTemplate[] =
 int RunBuild(const BuildArgs& args, const BuildHooks& hooks) {
   std::vector<std::string>* read = hooks.read;
   std::vector<std::string>* pages = hooks.pages;
+  std::vector<std::string>* data_files = hooks.data_files;
   const auto start = std::chrono::steady_clock::now();
   ConsoleWindow window(!args.quiet);
   WindowState state(window);
@@ -34,11 +35,13 @@ int RunBuild(const BuildArgs& args, const BuildHooks& hooks) {
   if (args.changed_only) state.m_runDateMode = DateMode::kNewer;
   state.m_build.dry_run = args.dry_run;
   state.m_build.sync = !args.no_sync;
-  if (args.dry_run || read != nullptr || pages != nullptr) {
-    state.m_build.on_page = [&window, &args, read, pages](const std::string& data,
+  state.m_build.only_data = hooks.only_data;
+  if (args.dry_run || read != nullptr || pages != nullptr || data_files != nullptr) {
+    state.m_build.on_page = [&window, &args, read, pages, data_files](const std::string& data,
                                                           const std::string& page,
                                                           PageStatus status, PageReason reason) {
       if (read != nullptr) read->push_back(data);
+      if (data_files != nullptr) data_files->push_back(data);
       if (pages != nullptr && (status == PageStatus::kWritten || status == PageStatus::kUpToDate ||
                                status == PageStatus::kWouldWrite)) {
         pages->push_back(page);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <unordered_set>
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr int kSettledWaitMs = 10;
 constexpr int kUnsettledWaitMs = 150;
 constexpr long long kClockMarginNs = 50'000'000;
+constexpr std::size_t kFewDataFiles = 64;
 
 void ShowFindings(std::vector<Finding> findings) {
   for (Finding& finding : findings) {
@@ -77,20 +80,38 @@ int RunSiteLoop(const SiteLoop& loop) {
   bool first = true;
   std::vector<std::string> watched_before;  // sorted
   long long build_page_size = 0;
+  // When only data files changed, the next build looks at their pages
+  // alone: the run's own names of them, by their watched names.
+  std::unordered_set<std::string> only;
+  bool only_changed_data = false;
+  std::map<std::string, std::vector<std::string>> data_names;
   while (!stop.load()) {
     std::vector<std::string> read = build.inputs.files;
     const long long started = NowNanoseconds();
     RunReport report;
     // After the first build the check looks at what each build wrote.
     SiteCheck check(SiteFolder(build.inputs), build_page_size);
+    std::vector<std::string> data_files;
     BuildHooks hooks;
     hooks.read = &read;
     hooks.report = &report;
+    hooks.data_files = &data_files;
     if (!first) hooks.check = &check;
-    const int status = RunBuild(build, hooks);
+    if (only_changed_data) hooks.only_data = &only;
+    // A few saved data files are built on the calling thread, unless the
+    // user chose the threads: handing every page of the site to threads only
+    // to find it up to date costs more than those pages.
+    BuildArgs this_build = build;
+    if (only_changed_data && build.jobs == 0 && only.size() <= kFewDataFiles) this_build.jobs = 1;
+    const int status = RunBuild(this_build, hooks);
     if (loop.on_built) loop.on_built(status, report);
     if (stop.load()) break;
     std::vector<std::string> watched = WatchedFiles(std::move(read));
+    data_names.clear();
+    for (const std::string& data : data_files) {
+      std::vector<std::string>& names = data_names[NormalPath(FullPath(data))];
+      if (std::find(names.begin(), names.end(), data) == names.end()) names.push_back(data);
+    }
     watcher.Watch(watched);
     // The files watched before were watched during the build: their saves
     // are waiting in the watcher. A file new to the watch, saved while the
@@ -137,8 +158,18 @@ int RunSiteLoop(const SiteLoop& loop) {
       }
     }
     if (stop.load()) break;
+    only.clear();
+    only_changed_data = true;
     for (const std::string& path : changed) {
       std::fprintf(stderr, "Zmieniony plik: %s\n", ShownPath(path).c_str());
+      const auto names = data_names.find(path);
+      // A template, list, macro or settings file changes what other pages
+      // are made of.
+      if (names == data_names.end()) {
+        only_changed_data = false;
+      } else {
+        only.insert(names->second.begin(), names->second.end());
+      }
     }
   }
   CatchNextInterrupt(nullptr);  // the handler names this frame's watcher

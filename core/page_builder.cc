@@ -103,6 +103,12 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
                               std::uint64_t most_data, PageOutcome& out) {
   out.reason = PageReason::kAlways;
   if (options_.date_mode != DateMode::kEvery || options_.dry_run || options_.times != nullptr) {
+    if (options_.only_data != nullptr && options_.times == nullptr && !options_.dry_run &&
+        options_.date_mode != DateMode::kEvery && options_.only_data->count(data_path) == 0) {
+      out.reason = PageReason::kUpToDate;
+      out.status = PageStatus::kUpToDate;
+      return true;
+    }
     // A run that may find every page up to date still clears each page's
     // folder of what a killed run left there, as writing a page would.
     if (!options_.dry_run) ReadyFolder(output_name);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/date_check.h"
@@ -68,6 +69,10 @@ struct BuildOptions {
   /// (in a dry run: built in memory, that would be written): data path, page
   /// name, text.
   std::function<void(const std::string&, const std::string&, const std::string&)> on_text;
+  /// A loop that knows which data files changed since its last build: when
+  /// set, a date-checked run that keeps no record of times takes the page of
+  /// any other data file as up to date without looking at it.
+  const std::unordered_set<std::string>* only_data = nullptr;
 };
 
 /// The inputs every page of one template shares, by modification time

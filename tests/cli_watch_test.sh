@@ -45,7 +45,10 @@ mv szablon.twz "$work/szablon.twz"
 until_found "missing template" "$work/err" "Nie mogę otworzyć pliku wzorca"
 sed 's|Pracownia Lamp</title>|Pracownia Lamp oraz Kloszy</title><a href="cennik.html">|' "$work/szablon.twz" \
   >szablon.twz
-until_found "template back" index.html "Pracownia Lamp oraz Kloszy"
+# A template's save builds every page of it, not only those of saved data.
+for page in index o-nas kontakt; do
+  until_found "template back: $page" $page.html "Pracownia Lamp oraz Kloszy"
+done
 until_found "the check's findings as warnings" "$work/err" \
   '^Uwaga: index.html:5: odnośnik "cennik.html" wskazuje nieistniejący plik$'
 
