@@ -1,11 +1,14 @@
 #include "core/window_state.h"
 
+#include <unordered_set>
+
 #include "core/control_ids.h"
 #include "core/options.h"
 #include "core/texts.h"
 #include "files/settings_file.h"
 #include "platform/cp1250.h"
 #include "platform/etc_dir.h"
+#include "platform/file_id.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -216,12 +219,27 @@ void WindowState::AddDataFiles(const std::vector<std::string>& paths) {
 // Repeated entries stand next to each other in the sorted list; of each run
 // of byte-for-byte equal neighbours the first stays. The removals are done
 // in one call so that a long list is not shifted once per duplicate.
+//
+// Where names are one file whatever the case of their letters (Windows),
+// entries that differ only so are repeated too. The list sorts ignoring the
+// case of ASCII letters only, so such entries need not be neighbours ("Ż" and
+// "ż" are not): each entry is looked up among the keys of those before it.
 void WindowState::RemoveDuplicateEntries() {
   const int n = window_.EntryCount();
   if (n == 0) return;
   std::vector<int> repeated;
-  std::string previous;
   std::string text;
+  if constexpr (kNamesIgnoreCase) {
+    std::unordered_set<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+      window_.EntryTextInto(j, text);
+      if (!keys.insert(NameKey(text)).second) repeated.push_back(j);
+    }
+    if (!repeated.empty()) window_.RemoveEntries(repeated);
+    return;
+  }
+  std::string previous;
   window_.EntryTextInto(0, previous);
   for (int j = 1; j < n; ++j) {
     window_.EntryTextInto(j, text);

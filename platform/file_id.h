@@ -23,6 +23,19 @@ struct FileId {
 /// too) give the same identity. size, when given, gets the file's size.
 bool IdentifyFile(const std::string& path, FileId& id, std::uint64_t* size = nullptr);
 
+/// Whether the system takes names that differ only in the case of their
+/// letters for one file, as Windows does.
+#ifdef _WIN32
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
+
+/// A UTF-8 path as the system compares names, so that two spellings of one
+/// name give one key: on Windows with every letter in upper case (Polish ones
+/// too, as NTFS compares them); elsewhere the path as it stands.
+std::string NameKey(std::string_view path);
+
 /// The regular files of one folder with their identities, as one reading of
 /// the folder names them, where the file system gives a listed name the file
 /// number that looking the name up gives (ext4, xfs, a memory file system);

@@ -186,5 +186,20 @@ TEST_F(ListFileTest, AddFilesChoosesTheBranchByExtension) {
   EXPECT_EQ(window.EntryCount(), 5) << "two list files are two ordinary entries";
 }
 
+TEST_F(ListFileTest, RepeatedEntriesAreThoseTheSystemTakesForOneFile) {
+  // Sorted: a.tda, A.TDA, Ży.tda, Żółw.tda, żółw.tda ("Ży" sorts between the
+  // two spellings of "żółw", which are then not neighbours).
+  core.AddDataFiles({dir.File("Żółw.tda"), dir.File("a.tda"), dir.File("żółw.tda"),
+                     dir.File("Ży.tda"), dir.File("A.TDA")});
+#ifdef _WIN32
+  EXPECT_EQ(window.Entries(), (std::vector<std::string>{dir.File("a.tda"), dir.File("Ży.tda"),
+                                                        dir.File("Żółw.tda")}));
+#else
+  EXPECT_EQ(window.Entries(), (std::vector<std::string>{dir.File("a.tda"), dir.File("A.TDA"),
+                                                        dir.File("Ży.tda"), dir.File("Żółw.tda"),
+                                                        dir.File("żółw.tda")}));
+#endif
+}
+
 }  // namespace
 }  // namespace kartownik

@@ -264,6 +264,37 @@ TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
   }
 }
 
+#ifdef _WIN32
+// Of the files named as our temporary files are, the sweep removes those that
+// no process runs under their number and no one holds open: not this
+// process's own, not one held open (as a replacement under way holds its
+// file), not a folder, not a file with a second name, not another name.
+TEST(AtomicFileTest, WindowsSweepRemovesOnlyStaleTemporaryFiles) {
+  ScopedTempDir dir;
+  const unsigned long none = 4000000000ul;  // no process has this number
+  const std::string stale = dir.Write(TempFileName("a.html", none, 1), "old");
+  const std::string own = dir.Write(TempFileName("b.html", ProcessId(), 1), "mine");
+  const std::string held = dir.Write(TempFileName("c.html", none, 2), "held");
+  const std::string linked = dir.Write(TempFileName("d.html", none, 3), "linked");
+  const std::string other = dir.Write(".e.html.tmp", "not ours");
+  const std::string folder = dir.File(TempFileName("f.html", none, 4));
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_hard_link(linked, dir.File("d.html"));
+  // As a replacement under way holds its file.
+  HANDLE holder = ::CreateFileW(WidePath(held).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  RemoveStaleTemps(dir.path() + "\\");
+  EXPECT_FALSE(ScopedTempDir::Exists(stale));
+  for (const std::string& kept : {own, held, linked, other, folder}) {
+    EXPECT_TRUE(ScopedTempDir::Exists(kept)) << kept;
+  }
+  ::CloseHandle(holder);
+  RemoveStaleTemps(dir.path() + "\\");
+  EXPECT_FALSE(ScopedTempDir::Exists(held)) << "released";
+}
+#endif
+
 TEST(AtomicFileTest, ExistingPageKeepsItsMode) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows files have no permission bits to keep";
@@ -699,7 +730,7 @@ TEST_F(EnvTest, FixedDirectoryFollowsTheOverrideThenXdg) {
 // turns the search off.
 TEST_F(EnvTest, MacroFileFollowsTheXdgOrderWhenMissing) {
 #ifdef _WIN32
-  GTEST_SKIP() << "no XDG folders on Windows: the macro file is looked for in c:\\etc only";
+  GTEST_SKIP() << "no XDG folders on Windows: c:\\etc, then the program's own folder";
 #endif
   ScopedTempDir t;
   Set("KARTOWNIK_ETC", nullptr);

@@ -57,4 +57,6 @@ bool FileIdentifier::Identify(const std::string& path, FileId& id, std::uint64_t
   return true;
 }
 
+std::string NameKey(std::string_view path) { return std::string(path); }
+
 }  // namespace kartownik

@@ -33,4 +33,24 @@ bool FileIdentifier::Identify(const std::string& path, FileId& id, std::uint64_t
   return IdentifyFile(path, id, size);
 }
 
+std::string NameKey(std::string_view path) {
+  if (path.empty() || path.size() > 0x7fffffff) return std::string(path);
+  const int size = static_cast<int>(path.size());
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
+  if (n <= 0) return std::string(path);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), n);
+  // The simple upper-case mapping of no language, which is what file names
+  // are compared by (no Turkish dotted I, no ß to SS).
+  std::wstring upper(wide.size(), L'\0');
+  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), n, upper.data(), n,
+                      nullptr, nullptr, 0) != n) {
+    return std::string(path);
+  }
+  const int m = ::WideCharToMultiByte(CP_UTF8, 0, upper.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string key(static_cast<std::size_t>(m > 0 ? m : 0), '\0');
+  if (m > 0) ::WideCharToMultiByte(CP_UTF8, 0, upper.data(), n, key.data(), m, nullptr, nullptr);
+  return key;
+}
+
 }  // namespace kartownik

@@ -21,9 +21,24 @@
 // editor, a browser, a virus scanner) cannot be replaced: the move fails with
 // a sharing violation and the old page stays. Such a hold is often brief, so
 // the move is tried a few times before it gives up.
+//
+// Stale temporary files. A run that was killed leaves its temporary files
+// (named by TempFileName, with its process number). A run holds each of its
+// temporary files open from its creation until just before its rename (see
+// HoldLock). The sweep removes one only when no process runs under that
+// number on this machine and the file opens with no sharing at all, which
+// fails while anyone holds it open (a run on another machine, over a network
+// share, whose number means nothing here): it is removed through that
+// handle, so no one can open it meanwhile. A file of another user is left
+// alone.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <vector>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +47,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/file_id.h"
 #include "platform/file_io.h"
 #include "platform/file_primitives.h"
 #include "platform/win32/wide_path.h"
@@ -190,7 +206,9 @@ std::uint64_t MemoryAvailable() {
   return std::min<std::uint64_t>(status.ullAvailPhys + status.ullAvailPageFile / 2,
                                  status.ullAvailVirtual);
 }
-int HoldLock(int) { return -1; }  // temporary files are not locked here
+// The handle itself marks the file as held (see RemoveStaleTemps): it stays
+// open until just before the rename, which it would refuse.
+int HoldLock(int fd) { return fd; }
 FileId IdentityOf(int) { return FileId{}; }
 bool IsFile(const FileId&, const std::string&) { return true; }
 
@@ -202,10 +220,119 @@ void CloseReplaced(int fd) { ::_close(fd); }
 bool SyncFolder(const std::string&) { return true; }
 bool FolderSyncedOnDevice(const std::string&) { return false; }
 
-// A dead process's temporary files are not looked for here yet.
+namespace {
+
+// Whether a process with this id runs on this machine; true when that
+// cannot be told (another user's process may not be opened).
+bool ProcessRuns(unsigned long pid) {
+  if (pid == 0 || pid > 0xFFFFFFFFul) return false;
+  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool runs = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return runs;
+}
+
+// A copy of one SID of this process's token (the user, or the default owner
+// of what it creates: the Administrators group in an elevated run).
+std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS which) {
+  std::vector<unsigned char> sid;
+  HANDLE token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return sid;
+  DWORD size = 0;
+  ::GetTokenInformation(token, which, nullptr, 0, &size);
+  std::vector<unsigned char> info(size);
+  if (size > 0 && ::GetTokenInformation(token, which, info.data(), size, &size)) {
+    PSID found = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
+                                    : reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner;
+    if (found != nullptr && ::IsValidSid(found)) {
+      const unsigned char* bytes = static_cast<const unsigned char*>(found);
+      sid.assign(bytes, bytes + ::GetLengthSid(found));
+    }
+  }
+  ::CloseHandle(token);
+  return sid;
+}
+
+// Whether the open file belongs to another user. A file system that keeps
+// no owners (FAT) names none, and such a file is nobody else's.
+bool OwnedByAnother(HANDLE file) {
+  static const std::vector<unsigned char> user = TokenSid(TokenUser);
+  static const std::vector<unsigned char> owner_of_new = TokenSid(TokenOwner);
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool another = false;
+  if (owner != nullptr && ::IsValidSid(owner)) {
+    auto is = [owner](const std::vector<unsigned char>& sid) {
+      return !sid.empty() && ::EqualSid(owner, const_cast<unsigned char*>(sid.data()));
+    };
+    another = !is(user) && !is(owner_of_new);
+  }
+  ::LocalFree(descriptor);
+  return another;
+}
+
+// Removes the temporary file path when it is stale. Opening it with no
+// sharing at all is the test that no one holds it: a replacement under way
+// holds its file open from its creation on, and until the file is renamed
+// its process runs. While this handle holds the file no one else can open
+// it, and the file goes when the handle closes.
+void RemoveIfStale(const std::string& path, unsigned long pid) {
+  if (pid == ProcessId() || ProcessRuns(pid)) return;
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return;
+  HANDLE file = ::CreateFileW(wide.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;  // held, gone, or not ours to remove
+  BY_HANDLE_FILE_INFORMATION info;
+  // Only a plain file with this one name: not a link or junction, nor a
+  // second name of someone's file.
+  if (::GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+      info.nNumberOfLinks == 1 && !OwnedByAnother(file)) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  ::CloseHandle(file);
+}
+
+// A UTF-16 file name as UTF-8; empty when it cannot be converted.
+std::string ToUtf8(const wchar_t* name) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, nullptr, 0, nullptr,
+                                      nullptr);
+  if (n <= 1) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+}  // namespace
+
 // Windows names no file numbers in a listing: every name is looked up.
-void RemoveStaleTemps(const std::string&, FolderEntries* listing) {
+void RemoveStaleTemps(const std::string& dir, FolderEntries* listing) {
   if (listing != nullptr) listing->Finish(0);
+  const std::wstring pattern = WidePath((dir.empty() ? std::string(".\\") : dir) + "*");
+  if (pattern.empty()) return;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // Ours begin with a dot; the pages and data files are passed over.
+    if (found.cFileName[0] != L'.' ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      continue;
+    }
+    const std::string name = ToUtf8(found.cFileName);
+    unsigned long pid = 0;
+    if (!name.empty() && ParseTempFileName(name, pid)) RemoveIfStale(dir + name, pid);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
@@ -300,9 +427,42 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool) {
   return false;
 }
 
-// Folders are not locked here yet.
-FolderLock::FolderLock(const std::string&) {}
-FolderLock::~FolderLock() {}
+// A folder cannot be locked as a file is: the lock is a named mutex of the
+// folder, its full path in upper case (names that differ in case are one
+// folder), hashed into the name. In the Global namespace, so that users of
+// other sessions take turns too; where that cannot be made, in the session's.
+// The handle is kept in fd_ as Windows allows (kernel handles have 32
+// significant bits).
+FolderLock::FolderLock(const std::string& file_path) {
+  const std::string dir = FolderOf(file_path);
+  const std::wstring wide = WidePath(dir.empty() ? std::string(".") : dir);
+  if (wide.empty()) return;
+  std::wstring full = FullPath(wide);
+  if (full.empty()) return;
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const std::string key = NameKey(ToUtf8(full.c_str()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  wchar_t suffix[40];
+  ::swprintf(suffix, 40, L"Kartownik.FolderLock.%016llx", static_cast<unsigned long long>(hash));
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (std::wstring(L"Global\\") + suffix).c_str());
+  if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (std::wstring(L"Local\\") + suffix).c_str());
+  if (mutex == nullptr) return;
+  // WAIT_ABANDONED: its holder ended without releasing it; the turn is ours.
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return;
+  }
+  fd_ = static_cast<int>(::HandleToLong(mutex));
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ == -1) return;
+  HANDLE mutex = ::LongToHandle(fd_);
+  ::ReleaseMutex(mutex);
+  ::CloseHandle(mutex);
+}
 
 namespace {
 

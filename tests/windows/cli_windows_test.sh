@@ -260,5 +260,37 @@ ok "no temporary file in c:\\etc" no_temp "$drive_c/etc"
 run settings set LISTA=MAYBE
 check "settings usage rc" 64 "$rc"
 
+# Settings changes at once take turns: none is lost.
+lost=0
+for round in $(seq 1 8); do
+  rm -f "$conf"
+  for change in PLIKI=TDA DATA=NOWSZA KATALOGI=PAMIETAJ LISTA=ZACHOWAJ; do
+    "$wine" "$exe" settings set "$change" >/dev/null 2>&1 &
+  done
+  wait
+  run settings
+  got=$(grep -c -x -e PLIKI=TDA -e DATA=NOWSZA -e KATALOGI=PAMIETAJ -e LISTA=ZACHOWAJ <<<"$out")
+  [ "$got" = 4 ] || lost=$((lost + 1))
+done
+check "concurrent settings set: rounds that lost a change" 0 "$lost"
+
+# A temporary file that an ended run left is removed by the next run that
+# writes into its folder; one that a live process holds open is not.
+cd "$work/site"
+printf 'old' >.index.html.4000000000-1.tmp
+printf 'held' >.kontakt.html.4000000000-2.tmp
+"$wine" "$hold" .kontakt.html.4000000000-2.tmp 'C:\kt-'$$'\release2' >"$scratch/held2" 2>&1 &
+holder=$!
+for _ in $(seq 300); do
+  [ -s "$scratch/held2" ] && break
+  sleep 0.1
+done
+run build --quiet strona.tls
+check "sweep: build" "0 " "$rc $err"
+ok "sweep: stale temporary file removed" test ! -e .index.html.4000000000-1.tmp
+ok "sweep: held temporary file kept" test -e .kontakt.html.4000000000-2.tmp
+touch "$work/release2"
+wait "$holder"
+
 [ "$fail" = 0 ] && echo "kartownik-cli.exe under Wine: all checks passed"
 exit $fail
