@@ -6,7 +6,8 @@
 # over itself that keeps the choices; a silent uninstall that leaves no file,
 # shortcut or key of the program, and the user's settings and site in place;
 # then an install for all users (an elevated run, as every Wine run is) and
-# its uninstall. Prints the times of the silent install and uninstall.
+# its uninstall. The installed kartownik.exe, when the build has it, starts on
+# an X server of its own and converts the example list. Prints the times of the silent install and uninstall.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 wine=${KARTOWNIK_WINE:-/usr/lib/wine/wine64}
@@ -17,7 +18,13 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all DISPLAY=
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export SOURCE_DATE_EPOCH=1015329600
 unset KARTOWNIK_ETC
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb_pid=
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
@@ -85,6 +92,9 @@ cmp -s "$instdir/$main_exe" "$stage/$main_exe" || fail "$main_exe is not the one
 for link in "$menu" "$desktop"; do
   [ -f "$link" ] || fail "no shortcut $link"
   link_names "$link" | grep -qF "$instdir_win\\$main_exe" || fail "$link does not start $main_exe"
+  if [ "$main_exe" = kartownik-cli.exe ]; then
+    link_names "$link" | grep -qxF -- --help || fail "$link does not show kartownik-cli's help"
+  fi
 done
 [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "uninstall entry: version"
 [ "$(reg_value "$uninstall_key" DisplayName)" = "Kartownik stron WWW" ] || fail "uninstall entry: name"
@@ -96,7 +106,15 @@ size=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
 [ "$size" -ge $(( $(du -sk "$stage" | cut -f1) / 2 )) ] || fail "uninstall entry: size $size KB"
 path_after_install=$(reg_value 'HKCU\Environment' Path)
 [ "$path_after_install" = "C:\\narzedzia;$instdir_win" ] || fail "PATH after install: $path_after_install"
+clsid=$(sed -n 's/^#define KARTOWNIK_CLSID_TEXT "\(.*\)"$/\1/p' "$top/ui/win32/automation_ids.h" 2>/dev/null)
 if [ "$main_exe" = kartownik.exe ]; then
+  # The automation class's entries, as the program writes them.
+  [ "$(reg_value 'HKCU\Software\Classes\Kartownik.Application\CLSID' "")" = "$clsid" ] ||
+    fail "Kartownik.Application's CLSID entry"
+  [ "$(reg_value "HKCU\\Software\\Classes\\CLSID\\$clsid\\ProgID" "")" = Kartownik.Application ] ||
+    fail "the class's ProgID entry"
+  [ "$(reg_value "HKCU\\Software\\Classes\\CLSID\\$clsid\\LocalServer32" "")" = \
+    "\"$instdir_win\\kartownik.exe\" /Automation" ] || fail "the class's LocalServer32 entry"
   for type in .tls .twz; do
     class=$(reg_value "HKCU\\Software\\Classes\\$type" "")
     command=$(reg_value "HKCU\\Software\\Classes\\$class\\shell\\open\\command" "")
@@ -124,6 +142,47 @@ for page in "$work/strona-linux"/*.html; do
   cmp -s "$page" "$drive_c/strona/$(basename "$page")" || fail "$(basename "$page") differs from Linux's"
 done
 
+if [ "$main_exe" = kartownik.exe ]; then
+  # The installed window starts, on an X server of its own, with the example
+  # list (no c:\etc: the installed macro file) and converts it: the pages are
+  # those of the installed kartownik-cli.exe.
+  probe_exe=$top/build-win/tests/windows/window_probe.exe
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  if [ -s "$work/display" ]; then
+    # The prefix's session was begun with no display: a new one with it.
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+    export DISPLAY=:$(cat "$work/display")
+    # Without a window manager Wine draws the frames itself.
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$work/reg.out" 2>&1
+    cp -r "$instdir/examples/site" "$drive_c/okno"
+    "$wine" "$instdir/kartownik.exe" 'C:\okno\strona.tls' \
+      >"$work/window.out" 2>&1 &
+    window_pid=$!
+    "$wine" "$probe_exe" convert - 3 >"$work/probe.out" 2>&1 ||
+      fail "the installed kartownik.exe: $(tr -d '\r' <"$work/probe.out")"
+    wait "$window_pid" || fail "the installed kartownik.exe ended with $?"
+    [ -z "$(tr -d '\r' <"$work/probe.out")" ] ||
+      fail "the installed kartownik.exe showed: $(tr -d '\r' <"$work/probe.out")"
+    for page in index o-nas kontakt; do
+      cmp -s "$drive_c/okno/$page.html" "$drive_c/strona/$page.html" ||
+        fail "the window's $page.html differs from kartownik-cli.exe's"
+    done
+    [ "$(reg_value "HKCU\\Software\\Classes\\CLSID\\$clsid\\LocalServer32" "")" = \
+      "\"$instdir_win\\kartownik.exe\" /Automation" ] || fail "the automation class's server"
+  else
+    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  fi
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w
+  export DISPLAY=
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+fi
+
 # Settings of the user's own, which the uninstaller leaves.
 "$wine" "$instdir/kartownik-cli.exe" settings set LISTA=ZACHOWAJ >/dev/null 2>&1
 
@@ -150,7 +209,7 @@ uninstall_time=$(elapsed "$start" "$(seconds)")
 [ ! -e "$instdir" ] || fail "left after uninstall: $(cd "$instdir" && find . | tr '\n' ' ')"
 [ ! -e "$menu" ] && [ ! -e "$desktop" ] || fail "a shortcut is left"
 ! reg_query "$uninstall_key" >/dev/null || fail "the uninstall entry is left"
-for key in .tls .twz Kartownik.Lista Kartownik.Wzorzec Kartownik.Application; do
+for key in .tls .twz Kartownik.Lista Kartownik.Wzorzec Kartownik.Application "CLSID\\$clsid"; do
   ! reg_query "HKCU\\Software\\Classes\\$key" >/dev/null || fail "HKCU\\Software\\Classes\\$key is left"
 done
 [ "$(reg_value 'HKCU\Environment' Path)" = 'C:\narzedzia' ] || fail "PATH after uninstall: $(reg_value 'HKCU\Environment' Path)"
