@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a scratch prefix of its own: a silent
-# per-user install with the desktop shortcut and PATH, its files, shortcuts
+# per-user install of an older version with the desktop shortcut and PATH,
+# upgraded in place by this one; its files, shortcuts
 # and registry entries; the installed kartownik-cli.exe building the example
 # site with no c:\etc, byte for byte as kartownik-cli on Linux; an install
 # over itself that keeps the choices; a silent uninstall that leaves no file,
@@ -82,9 +83,28 @@ link_names() { strings -el "$1"; }
 # gives back as it was.
 "$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\narzedzia' /f >"$work/reg.out" 2>&1
 
+# An older version, with a file the new one no longer has: the new one
+# replaces it in place, and keeps its choices (the desktop shortcut, PATH).
+old_stage=$work/old/Kartownik
+mkdir -p "$work/old"
+cp -r "$stage" "$old_stage"
+echo stary >"$old_stage/stary.txt"
+awk -v stage="$stage/" -v old="$old_stage/" '
+  { gsub(stage, old) } { print }
+  /SetOutPath "\$INSTDIR"$/ && !added { print "  File \"" old "stary.txt\""; added = 1 }
+  /^!else$/ { print "  Delete \"$INSTDIR\\stary.txt\"" }' "$(dirname "$setup")/files.nsh" >"$work/old/files.nsh"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DVERSION_FOUR=1.0.0.0 "-DSTAGE=$old_stage" \
+  "-DFILES=$work/old/files.nsh" "-DOUTFILE=$work/old/kartownik-1.0.0-win64-setup.exe" "$top/build-win/packaging/kartownik.nsi" >&2
 start=$(seconds)
-"$wine" "$setup" /S /CURRENTUSER /DESKTOP /PATH || fail "the silent install exited with $?"
+"$wine" "$work/old/kartownik-1.0.0-win64-setup.exe" /S /CURRENTUSER /DESKTOP /PATH || fail "the older version's install exited with $?"
 install_time=$(elapsed "$start" "$(seconds)")
+[ -f "$instdir/stary.txt" ] && [ "$(reg_value "$uninstall_key" DisplayVersion)" = 1.0.0 ] ||
+  fail "the older version was not installed"
+
+start=$(seconds)
+"$wine" "$setup" /S /CURRENTUSER || fail "the upgrade exited with $?"
+upgrade_time=$(elapsed "$start" "$(seconds)")
+[ ! -e "$instdir/stary.txt" ] || fail "the upgrade left the older version's file"
 
 [ "$(tree "$instdir")" = "$(tree "$stage")" ] || fail "the installed files differ from the staged tree"
 [ -f "$instdir/odinstaluj.exe" ] || fail "no uninstaller"
@@ -232,6 +252,6 @@ reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kartownik' >
 ! reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kartownik' >/dev/null ||
   fail "all users: the uninstall entry is left"
 
-echo "silent install: $install_time s, silent uninstall: $uninstall_time s (Wine)"
+echo "silent install: $install_time s, upgrade: $upgrade_time s, silent uninstall: $uninstall_time s (Wine)"
 [ "$failed" = 0 ] && echo "Windows installer under Wine: all checks passed"
 exit $failed
