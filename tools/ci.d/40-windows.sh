@@ -6,7 +6,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
-# The Windows-only source of the Qt window must be compiled too.
-cmake --preset windows "-DKARTOWNIK_REQUIRE_PARTS=windows;windows-window-source" >/dev/null
+# The Win32 window (kartownik.exe) must be built, and the Windows-only source
+# of the Qt window compiled.
+cmake --preset windows "-DKARTOWNIK_REQUIRE_PARTS=windows;windows-window-source;window" >/dev/null
 cmake --build --preset windows
 ctest --preset windows
