@@ -7,13 +7,7 @@ cli=$1
 examples=$2
 work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/test_lib.sh"
 # counts NAME WRITTEN UP_TO_DATE ARGS...: a build's summary.
 counts() {
   local name=$1 written=$2 current=$3
@@ -25,8 +19,8 @@ counts() {
     *) echo "FAIL $name: expected $written written and $current up to date, got [$summary]" >&2; fail=1 ;;
   esac
 }
-cp -r "$examples/site" "$examples/etc" "$work/"
-rm -f "$work/site/"*.html  # pages a quick start built in the examples
+copy_example_site "$examples" "$work/site"
+cp -r "$examples/etc" "$work/"
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 cd "$work/site"
 here=$(pwd -P)

@@ -10,13 +10,7 @@ examples=$(realpath "$2")
 [ -x "$cli" ] || { echo "no program: $1" >&2; exit 1; }
 work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/test_lib.sh"
 temps() { find "$1" -name '*.tmp' | wc -l; }
 export KARTOWNIK_ETC="$work/etc"
 mkdir "$work/etc"
@@ -201,8 +195,8 @@ fi
 # SOURCE_DATE_EPOCH: a value no date can show is refused, the last day of
 # 9999 is shown (as the date tag shows years: 20 and two digits).
 mkdir "$work/ex"
-cp -r "$examples/site" "$examples/etc" "$work/ex/"
-rm -f "$work/ex/site/"*.html  # pages a quick start built in the examples
+copy_example_site "$examples" "$work/ex/site"
+cp -r "$examples/etc" "$work/ex/"
 for bad in 9223372036854775807 253402300800 -1 12abc " 5" 1.5; do
   err=$(cd "$work/ex/site" && SOURCE_DATE_EPOCH=$bad KARTOWNIK_ETC="$work/ex/etc" \
         "$cli" build --quiet strona.tls 2>&1); rc=$?

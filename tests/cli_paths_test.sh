@@ -9,13 +9,7 @@ examples=$2
 work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 work=$(cd "$work" && pwd -P)
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/test_lib.sh"
 put() {  # put FILE TEXT: TEXT with \n as CR LF (printf escapes allowed)
   mkdir -p "$(dirname "$1")"
   printf -- "$2" | sed 's/$/\r/' > "$1"
@@ -81,8 +75,7 @@ case "$summary" in
 esac
 
 # The example site and its copy as a Windows user's lists.
-cp -r "$examples/site" "$work/site"
-rm -f "$work/site/"*.html  # pages a quick start built in the examples
+copy_example_site "$examples" "$work/site"
 cp "$examples/etc/default.makro" "$work/etc/"
 ( cd "$work/site" && "$cli" build --quiet wszystko.tls >/dev/null ) || { echo "FAIL: example build" >&2; fail=1; }
 win="$work/win/strony"

@@ -9,13 +9,7 @@ cli=$(realpath "$1")
 work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 two=
 trap 'rm -rf "$work" ${two:+"$two"}' EXIT
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/test_lib.sh"
 temps() { find "$1" -name '*.tmp' | wc -l; }
 export KARTOWNIK_ETC="$work/etc"
 mkdir "$work/etc"

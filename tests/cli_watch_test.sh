@@ -11,8 +11,8 @@ work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" 
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/wait_lib.sh"
-cp -r "$examples/site" "$examples/etc" "$work/"
-rm -f "$work/site/"*.html  # pages a quick start built in the examples
+copy_example_site "$examples" "$work/site"
+cp -r "$examples/etc" "$work/"
 export KARTOWNIK_ETC="$work/etc" SOURCE_DATE_EPOCH=1015329600
 export LC_ALL=C  # the site's files are Windows-1250 text: sed edits bytes
 cd "$work/site"

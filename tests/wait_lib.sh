@@ -1,13 +1,7 @@
-# Shared by the tests of the loops (watch, serve): comparing values and
+# Shared by the tests of the loops (watch, serve): test_lib.sh and
 # waiting, bounded, for what a running program writes. Sets fail=1 on a
 # failure; a waiting failure shows the file waited on.
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 until_found() {  # until_found NAME FILE TEXT [N]: waits up to 30 s for N (1) lines with TEXT in FILE
   for _ in $(seq 300); do
     [ "$(grep -c -- "$3" "$2" 2>/dev/null)" -ge "${4:-1}" ] && return 0

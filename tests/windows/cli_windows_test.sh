@@ -17,14 +17,7 @@ scratch=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-}
 trap 'rm -rf "$work" "$scratch"' EXIT
 rm -rf "$drive_c/etc"
 mkdir -p "$work"
-fail=0
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/../test_lib.sh"
 ok() {  # ok NAME COMMAND...: the command must succeed
   local name=$1
   shift
@@ -63,8 +56,7 @@ ok "build gives lamp.html byte for byte" cmp -s "$work/we/lamp.html" "$data/work
 
 # The site without a macro file in c:\etc: one warning for each option of the
 # list file, pages written without the macro commands.
-cp -r "$examples/site" "$work/site"
-rm -f "$work/site/"*.html  # pages a quick start built in the examples
+copy_example_site "$examples" "$work/site"
 cd "$work/site"
 run build --quiet strona.tls
 check "no macro file rc" 1 "$rc"

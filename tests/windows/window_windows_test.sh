@@ -33,13 +33,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/../test_lib.sh"
 
 # An X server of its own, on the first free display.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
@@ -58,7 +52,7 @@ bash "$here/make_wine_prefix.sh" "$wine" || exit 1
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/etc" "$drive_c/strony/shots"
 cp "$examples/etc/default.makro" "$drive_c/etc/"
-for copy in win1 cli1 win2 cli2 win3; do cp -r "$examples/site" "$drive_c/strony/$copy"; rm -f "$drive_c/strony/$copy/"*.html; done
+for copy in win1 cli1 win2 cli2 win3; do copy_example_site "$examples" "$drive_c/strony/$copy"; done
 cp "$here/client.js" "$drive_c/strony/"
 
 # start NAME ARGS...: kartownik.exe in the background, its output to files
