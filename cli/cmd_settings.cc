@@ -13,6 +13,7 @@
 #include "files/list_paths.h"
 #include "files/read_line.h"
 #include "files/settings_file.h"
+#include "platform/cp1250.h"
 #include "platform/etc_dir.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"

@@ -22,8 +22,8 @@ namespace {
 // after writing or renamed into place is whole, and only saves made together
 // (several files at once) are waited for; a file removed or created is
 // usually followed by its new content.
-constexpr int kSettledWaitMs = 10;
-constexpr int kUnsettledWaitMs = 150;
+constexpr int kWholeWaitMs = 10;
+constexpr int kPartialWaitMs = 150;
 constexpr long long kClockMarginNs = 50'000'000;
 constexpr std::size_t kFewDataFiles = 64;
 
@@ -149,7 +149,7 @@ int RunSiteLoop(const SiteLoop& loop) {
         timeout = static_cast<int>(left.count());
       }
       for (const FileWatcher::Change& change : watcher.Wait(timeout)) {
-        const auto wait = std::chrono::milliseconds(change.settled ? kSettledWaitMs : kUnsettledWaitMs);
+        const auto wait = std::chrono::milliseconds(change.whole ? kWholeWaitMs : kPartialWaitMs);
         if (!pending || Clock::now() + wait > due) due = Clock::now() + wait;
         pending = true;
         if (std::find(changed.begin(), changed.end(), change.path) == changed.end()) {

@@ -10,6 +10,7 @@
 #include "core/control_ids.h"
 #include "core/window_state.h"
 #include "core/page_builder.h"
+#include "platform/cp1250.h"
 #include "platform/text_stream.h"
 #include "core/texts.h"
 #include "files/list_file.h"

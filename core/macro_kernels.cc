@@ -73,9 +73,9 @@ std::size_t FindCandidatesWith(std::uint8_t* HWY_RESTRICT text, std::size_t from
     offset[k] = keys[k].last_offset;
   }
   const std::size_t map_count = kMap == kAnyMap ? map.count : kMap;
-  constexpr std::size_t kRoom = kMap == kAnyMap ? kMaxMappedBytes : (kMap == 0 ? 1 : kMap);
-  V source[kRoom];
-  V delta[kRoom];
+  constexpr std::size_t kSlots = kMap == kAnyMap ? kMaxMappedBytes : (kMap == 0 ? 1 : kMap);
+  V source[kSlots];
+  V delta[kSlots];
   for (std::size_t i = 0; i < map_count; ++i) {
     source[i] = hn::Set(d, map.from[i]);
     delta[i] = hn::Sub(hn::Set(d, map.to[i]), source[i]);

@@ -288,12 +288,12 @@ bool PlainPassesOnStack(const MacroCommand* first, std::uint64_t commands, const
   return true;
 }
 
-// Copies n bytes: dst has room for 128 bytes more, and when src_room says
+// Copies n bytes: dst has room for 128 bytes more, and when src_spare says
 // so src may be read up to 128 bytes on. The gaps between replacements are
 // mostly shorter than 128 bytes, so they are copied as four blocks of 32
 // whatever their length, which spares the loop's branches.
-inline void CopyGap(char* dst, const char* src, std::size_t n, bool src_room) {
-  if (n <= 128 && src_room) {
+inline void CopyGap(char* dst, const char* src, std::size_t n, bool src_spare) {
+  if (n <= 128 && src_spare) {
     std::memcpy(dst, src, 32);
     std::memcpy(dst + 32, src + 32, 32);
     std::memcpy(dst + 64, src + 64, 32);
@@ -329,7 +329,7 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   // copies: an occurrence on its own is then written without a check.
   std::string& out = scratch;
   char* w = nullptr;
-  char* room_end = nullptr;
+  char* spare_end = nullptr;
   std::size_t copied = 0;  // the page before this is in out
   std::size_t run_start = 0, run_end = 0, run_count = 0;
   std::size_t run_text = 0;  // the command of a run of one occurrence
@@ -337,14 +337,14 @@ void MacroProgram::RunScan(const Stage& stage, std::string& page, std::string& s
   std::size_t batch_growth = 0;  // the most the rest of the batch grows the page
 
   auto reserve = [&](std::size_t n) {
-    if (w != nullptr && static_cast<std::size_t>(room_end - w) >= n + 160) return;
+    if (w != nullptr && static_cast<std::size_t>(spare_end - w) >= n + 160) return;
     const std::size_t used = w == nullptr ? 0 : static_cast<std::size_t>(w - out.data());
     const std::size_t want = used + n + 160;
     // Growing by an eighth keeps the bytes made (and zeroed) for nothing few
     // and still takes a bounded number of steps for any growth.
     out.resize(w == nullptr ? std::max(want, size + size / 16 + 256) : want + want / 8);
     w = out.data() + used;
-    room_end = out.data() + out.size();
+    spare_end = out.data() + out.size();
   };
   // A run of overlapping occurrences, rewritten by the plain passes.
   auto flush_run = [&] {

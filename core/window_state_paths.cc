@@ -8,6 +8,7 @@
 #include "files/list_file.h"
 #include "files/list_paths.h"
 #include "files/settings_file.h"
+#include "platform/cp1250.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {

@@ -4,6 +4,7 @@
 
 #include "files/list_paths.h"
 #include "files/read_line.h"
+#include "platform/cp1250.h"
 #include "platform/file_io.h"
 
 namespace kartownik {

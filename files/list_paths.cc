@@ -4,8 +4,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/cp1250.h"
-
 namespace kartownik {
 namespace {
 
@@ -20,13 +18,6 @@ bool IsSeparator(char c) { return c == '/'; }
 #endif
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool HasHighByte(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
 
 // The root a path begins with ("/", or on Windows "C:\", "C:", "\\" or "\"),
 // empty for a relative path.
@@ -44,23 +35,6 @@ std::string_view RootOf(std::string_view path) {
 }  // namespace
 
 bool DriveLettersAreNative() { return kNativeDrives; }
-
-std::string StoredTextToUtf8(std::string_view bytes) {
-  if (!HasHighByte(bytes)) return std::string(bytes);
-  if (IsValidUtf8(bytes)) {
-    // A UTF-8 editor may begin the file with a byte-order mark.
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return std::string(bytes);
-  }
-  return Cp1250ToUtf8(bytes);
-}
-
-std::string StoredTextFromUtf8(std::string_view utf8) {
-  if (!HasHighByte(utf8)) return std::string(utf8);
-  std::string cp1250 = Utf8ToCp1250(utf8);
-  if (StoredTextToUtf8(cp1250) == utf8) return cp1250;
-  return std::string(utf8);
-}
 
 char DriveLetterOf(std::string_view path) {
   if (path.size() < 2 || !IsLetter(path[0]) || path[1] != ':') return 0;

@@ -25,18 +25,6 @@ using DriveMap = std::map<char, std::string>;
 /// and backslashes are the system's separators anyway.
 bool DriveLettersAreNative();
 
-/// Text of a list file (or one line of the settings file) as UTF-8: text that
-/// is valid UTF-8 holding a multi-byte character is taken as UTF-8 (a list
-/// written in a UTF-8 editor, or saved by a version that wrote names as the
-/// file system gives them), without a byte-order mark it begins with; any
-/// other text is Windows-1250.
-std::string StoredTextToUtf8(std::string_view bytes);
-
-/// UTF-8 text as it is stored: Windows-1250 when StoredTextToUtf8 gives the
-/// same text back from it; otherwise (a character Windows-1250 lacks, a name
-/// that is not UTF-8) the text unchanged, so that no name is lost.
-std::string StoredTextFromUtf8(std::string_view utf8);
-
 /// The drive of a path written "X:..." as an upper-case letter, else 0.
 char DriveLetterOf(std::string_view path);
 

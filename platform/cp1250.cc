@@ -193,9 +193,9 @@ TextKind ClassifyText(std::string_view bytes) {
 // diacritic every few bytes, so there are few long ASCII runs to skip.
 namespace {
 
-// Makes room for need more bytes at w, a place in out; gives back where w
+// Grows out for need more bytes at w, a place in out; gives back where w
 // now is, out's text having perhaps moved.
-char* MakeRoom(std::string& out, char* w, std::size_t need) {
+char* Reserve(std::string& out, char* w, std::size_t need) {
   const std::size_t used = static_cast<std::size_t>(w - out.data());
   if (out.size() - used < need) {
     out.resize(used + need + out.size() / 2);
@@ -211,11 +211,11 @@ void AppendByTable(std::string_view bytes, const std::array<Form, 256>& forms, s
   const std::size_t start = out.size();
   out.resize(start + bytes.size() + bytes.size() / 4 + 8 * kWidest);
   char* w = out.data() + start;
-  auto room = [&](std::size_t need) { w = MakeRoom(out, w, need); };
+  auto reserve = [&](std::size_t need) { w = Reserve(out, w, need); };
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   for (; end - p >= 8; p += 8) {
-    room(8 * kWidest);
+    reserve(8 * kWidest);
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     if ((word & kHighBits) == 0) {
@@ -229,7 +229,7 @@ void AppendByTable(std::string_view bytes, const std::array<Form, 256>& forms, s
       w += form.length;
     }
   }
-  room(8 * kWidest);
+  reserve(8 * kWidest);
   for (; p < end; ++p) {
     const Form& form = forms[static_cast<unsigned char>(*p)];
     std::memcpy(w, form.bytes, kWidest);
@@ -255,6 +255,28 @@ std::string NumericReference(char32_t cp) {
 }
 
 }  // namespace
+
+std::string TextToUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return Cp1250ToUtf8(bytes);
+}
+
+std::string StoredTextToUtf8(std::string_view bytes) {
+  if (AsciiPrefix(bytes) == bytes.size()) return std::string(bytes);
+  if (IsValidUtf8(bytes)) {
+    // A UTF-8 editor may begin the file with a byte-order mark.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return std::string(bytes);
+  }
+  return Cp1250ToUtf8(bytes);
+}
+
+std::string StoredTextFromUtf8(std::string_view utf8) {
+  if (AsciiPrefix(utf8) == utf8.size()) return std::string(utf8);
+  std::string cp1250 = Utf8ToCp1250(utf8);
+  if (StoredTextToUtf8(cp1250) == utf8) return cp1250;
+  return std::string(utf8);
+}
 
 void AppendCp1250AsUtf8(std::string_view bytes, std::string& out) {
   struct Form {
@@ -345,11 +367,11 @@ void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
   const std::size_t start = out.size();
   out.resize(start + bytes.size() + bytes.size() / 4 + kTableRun * kWidest);
   char* w = out.data() + start;
-  auto room = [&](std::size_t need) { w = MakeRoom(out, w, need); };
+  auto reserve = [&](std::size_t need) { w = Reserve(out, w, need); };
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
-    room(static_cast<std::size_t>(end - p));  // the vector loop writes no more than it reads
+    reserve(static_cast<std::size_t>(end - p));  // the vector loop writes no more than it reads
     const std::size_t mapped = byte_map::MapNarrowBlocks(reinterpret_cast<const std::uint8_t*>(p),
                                                          static_cast<std::size_t>(end - p),
                                                          reinterpret_cast<std::uint8_t*>(w), *tables);
@@ -362,7 +384,7 @@ void AppendCp1250AsIso8859_2(std::string_view bytes, std::string& out) {
     const bool wide = forms[static_cast<unsigned char>(*p)].length != 1;
     const char* const stop =
         p + (wide && mapped >= kDense ? 1 : std::min<std::size_t>(kTableRun, static_cast<std::size_t>(end - p)));
-    room(kTableRun * kWidest);
+    reserve(kTableRun * kWidest);
     for (; p < stop; ++p) {
       const Iso2Form& form = forms[static_cast<unsigned char>(*p)];
       std::memcpy(w, form.bytes, kWidest);

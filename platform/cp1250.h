@@ -1,6 +1,8 @@
-// Windows-1250, the 8-bit code page of the program's files, UTF-8, in which
-// the program keeps its own texts and Linux editors write theirs, and
-// ISO-8859-2, in which pages may be written.
+// Every conversion between the program's character sets: Windows-1250, the
+// 8-bit code page of the program's files, UTF-8, in which the program keeps
+// its own texts and Linux editors write theirs, and ISO-8859-2, in which pages
+// may be written. (The Win32 layers turn UTF-8 into the system's UTF-16 wide
+// strings where they call the API.)
 #ifndef KARTOWNIK_PLATFORM_CP1250_H_
 #define KARTOWNIK_PLATFORM_CP1250_H_
 
@@ -29,6 +31,22 @@ bool IsValidUtf8(std::string_view bytes);
 /// or else Windows-1250.
 enum class TextKind { kAscii, kUtf8, kCp1250 };
 TextKind ClassifyText(std::string_view bytes);
+
+/// Text of any source as UTF-8: bytes that are valid UTF-8 as they are, any
+/// other as Windows-1250.
+std::string TextToUtf8(std::string_view bytes);
+
+/// Text of a list file (or one line of the settings file) as UTF-8: text that
+/// is valid UTF-8 holding a multi-byte character is taken as UTF-8 (a list
+/// written in a UTF-8 editor, or saved by a version that wrote names as the
+/// file system gives them), without a byte-order mark it begins with; any
+/// other text is Windows-1250.
+std::string StoredTextToUtf8(std::string_view bytes);
+
+/// UTF-8 text as it is stored: Windows-1250 when StoredTextToUtf8 gives the
+/// same text back from it; otherwise (a character Windows-1250 lacks, a name
+/// that is not UTF-8) the text unchanged, so that no name is lost.
+std::string StoredTextFromUtf8(std::string_view utf8);
 
 /// Appends Windows-1250 bytes as UTF-8.
 void AppendCp1250AsUtf8(std::string_view bytes, std::string& out);

@@ -15,12 +15,12 @@ namespace kartownik {
 
 class FileWatcher {
  public:
-  /// A change to a watched file. settled: the file was closed after writing,
-  /// renamed into place or touched, so it is whole now; not settled: it was
+  /// A change to a watched file. whole: the file was closed after writing,
+  /// renamed into place or touched, so it is whole now; not whole: it was
   /// created, removed or renamed away, and more is likely to follow at once.
   struct Change {
     std::string path;
-    bool settled;
+    bool whole;
   };
 
   FileWatcher();

@@ -7,6 +7,7 @@
 #include "files/list_paths.h"
 #include "files/settings_file.h"
 #include "run_fixture.h"
+#include "platform/cp1250.h"
 
 namespace kartownik {
 namespace {

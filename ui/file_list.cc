@@ -46,10 +46,10 @@ class EntryDelegate : public QStyledItemDelegate {
     // The style keeps this margin either side of the text.
     const int margin =
         style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
-    const int room =
+    const int available =
         style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget).width() -
         2 * margin;
-    option->text = ShownPath(option->text, option->fontMetrics, room);
+    option->text = ShownPath(option->text, option->fontMetrics, available);
   }
 
  private:
@@ -72,8 +72,8 @@ QString ShownPath(const QString& path, const QFontMetrics& metrics, int width) {
     const QString name = path.mid(cut + 1);
     const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
     // Joined texts may run a pixel or two wider than their parts.
-    for (int room = width - metrics.horizontalAdvance(name); room >= ellipsis; room -= 2) {
-      QString shown = metrics.elidedText(folder, Qt::ElideMiddle, room) + name;
+    for (int available = width - metrics.horizontalAdvance(name); available >= ellipsis; available -= 2) {
+      QString shown = metrics.elidedText(folder, Qt::ElideMiddle, available) + name;
       if (metrics.horizontalAdvance(shown) <= width) return shown;
     }
   }
@@ -97,43 +97,43 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 int FileListModel::Count() { return m_entries.Count(); }
 
 const std::string& FileListModel::Text(int index) {
-  Settle();
+  ShowPending();
   return m_entries.Text(index);
 }
 
 bool FileListModel::Selected(int index) {
-  Settle();
+  ShowPending();
   return m_entries.Selected(index);
 }
 
 void FileListModel::SetSelected(int index, bool selected) {
-  Settle();
+  ShowPending();
   if (!m_entries.Valid(index) || m_entries.Selected(index) == selected) return;
   m_entries.SetSelected(index, selected);
   if (m_dirtyFirst < 0 || index < m_dirtyFirst) m_dirtyFirst = index;
   if (index > m_dirtyLast) m_dirtyLast = index;
-  QueueSettle();
+  ShowPendingSoon();
 }
 
 void FileListModel::Toggle(int index) {
-  Settle();
+  ShowPending();
   if (!m_entries.Valid(index)) return;
   SetSelected(index, !m_entries.Selected(index));
-  Settle();
+  ShowPending();
 }
 
 void FileListModel::Add(std::string text) {
   if (!m_adding) {
-    Settle();
+    ShowPending();
     beginResetModel();
     m_adding = true;
-    QueueSettle();
+    ShowPendingSoon();
   }
   m_entries.Add(std::move(text));
 }
 
 void FileListModel::Remove(int index) {
-  Settle();
+  ShowPending();
   if (!m_entries.Valid(index)) return;
   beginRemoveRows(QModelIndex(), index, index);
   m_entries.Remove(index);
@@ -141,7 +141,7 @@ void FileListModel::Remove(int index) {
 }
 
 void FileListModel::RemoveIndices(const std::vector<int>& ascending) {
-  Settle();
+  ShowPending();
   if (ascending.empty()) return;
   if (ascending.size() <= kRowByRowRemovals) {
     for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) Remove(*it);
@@ -152,7 +152,7 @@ void FileListModel::RemoveIndices(const std::vector<int>& ascending) {
   endResetModel();
 }
 
-void FileListModel::Settle() {
+void FileListModel::ShowPending() {
   if (m_adding) {
     m_adding = false;
     m_dirtyFirst = m_dirtyLast = -1;
@@ -167,12 +167,12 @@ void FileListModel::Settle() {
   }
 }
 
-void FileListModel::QueueSettle() {
-  if (m_settleQueued) return;
-  m_settleQueued = true;
+void FileListModel::ShowPendingSoon() {
+  if (m_showQueued) return;
+  m_showQueued = true;
   QTimer::singleShot(0, this, [this] {
-    m_settleQueued = false;
-    Settle();
+    m_showQueued = false;
+    ShowPending();
   });
 }
 

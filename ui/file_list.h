@@ -51,15 +51,15 @@ class FileListModel : public QAbstractListModel {
   /// Removes the entries at ascending indices.
   void RemoveIndices(const std::vector<int>& ascending);
   /// Tells the views about pending adds and selection changes.
-  void Settle();
+  void ShowPending();
 
  private:
   EntryList m_entries;
   bool m_adding = false;   ///< a reset is open around a run of adds
   int m_dirtyFirst = -1;   ///< rows whose selection changed, not yet signalled
   int m_dirtyLast = -1;
-  bool m_settleQueued = false;
-  void QueueSettle();
+  bool m_showQueued = false;
+  void ShowPendingSoon();
 };
 
 /// A list view with multiple selection in which every click (and Space)

@@ -287,7 +287,7 @@ void CKartownikDlg::OnAddFiles() {
     AskForDrives(paths.front());
   }
   m_core.AddFiles(paths);
-  m_entries->Settle();
+  m_entries->ShowPending();
 }
 
 void CKartownikDlg::AskForDrives(const std::string& list_path) {
@@ -321,12 +321,12 @@ void CKartownikDlg::OnClearList() { m_core.OnClearList(); }
 
 void CKartownikDlg::OnSelectAll() {
   m_core.OnSelectAll();
-  m_entries->Settle();
+  m_entries->ShowPending();
 }
 
 void CKartownikDlg::OnInvertSelection() {
   m_core.OnInvertSelection();
-  m_entries->Settle();
+  m_entries->ShowPending();
 }
 
 void CKartownikDlg::OnConvert() {
@@ -337,7 +337,7 @@ void CKartownikDlg::OnConvert() {
   m_core.m_strMacroFile = MacroFilePath();
   m_core.OnConvert();
   m_bConverting = false;
-  m_entries->Settle();
+  m_entries->ShowPending();
 }
 
 void CKartownikDlg::OnSaveList() {
@@ -463,7 +463,7 @@ bool CKartownikDlg::eventFilter(QObject* watched, QEvent* event) {
 void CKartownikDlg::KeepPainted(bool force) {
   if (!m_bConverting) return;
   if (!force && m_lastPaint.isValid() && m_lastPaint.elapsed() < kPaintIntervalMs) return;
-  m_entries->Settle();
+  m_entries->ShowPending();
   // The list lays its rows out from a zero-length timer, which a repaint
   // from here would run only after painting: it would paint no rows.
   m_pFileList->LayOutNow();
@@ -584,7 +584,7 @@ void CKartownikDlg::SetTitle(const std::string& title) {
 }
 
 void CKartownikDlg::ShowMessage(const std::string& text, const std::string& caption) {
-  m_entries->Settle();
+  m_entries->ShowPending();
   m_dialogs->ShowMessage(this, ProgramText(text), ProgramText(caption));
 }
 

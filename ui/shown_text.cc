@@ -19,7 +19,7 @@ QString ProgramText(const std::string& bytes) {
 }
 
 QString FileText(const std::string& bytes) {
-  const std::string utf8 = IsValidUtf8(bytes) ? bytes : Cp1250ToUtf8(bytes);
+  const std::string utf8 = TextToUtf8(bytes);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

@@ -47,7 +47,7 @@ void OpenFiles(CKartownikDlg& window, const QStringList& files) {
   paths.reserve(static_cast<std::size_t>(files.size()));
   for (const QString& path : files) paths.push_back(PathBytes(QDir::toNativeSeparators(path)));
   window.Core().OpenFiles(paths);
-  window.Entries().Settle();
+  window.Entries().ShowPending();
 }
 
 }  // namespace kartownik

@@ -14,8 +14,8 @@
 namespace kartownik {
 namespace {
 
-constexpr std::uint32_t kSettled = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB;
-constexpr std::uint32_t kUnsettled = IN_CREATE | IN_DELETE | IN_MOVED_FROM;
+constexpr std::uint32_t kWholeEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB;
+constexpr std::uint32_t kPartialEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM;
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
   const std::size_t slash = path.rfind('/');
@@ -66,7 +66,7 @@ void FileWatcher::Watch(const std::vector<std::string>& files) {
     Folder& f = folders_[path];
     f.names = std::move(names);
     if (f.id >= 0 || fd_ < 0) continue;
-    f.id = ::inotify_add_watch(fd_, path.c_str(), kSettled | kUnsettled | IN_ONLYDIR);
+    f.id = ::inotify_add_watch(fd_, path.c_str(), kWholeEvents | kPartialEvents | IN_ONLYDIR);
     if (f.id >= 0) by_id_[f.id] = path;
   }
 }
@@ -104,7 +104,7 @@ std::vector<FileWatcher::Change> FileWatcher::Wait(int timeout_ms) {
       const std::string name(event->name);
       const Folder& f = folders_[folder->second];
       if (f.names.count(name) == 0) continue;
-      changes.push_back({JoinName(folder->second, name), (event->mask & kSettled) != 0});
+      changes.push_back({JoinName(folder->second, name), (event->mask & kWholeEvents) != 0});
     }
   }
   return changes;

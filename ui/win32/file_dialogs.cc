@@ -9,7 +9,7 @@ namespace {
 
 // Room for the folder and every chosen name of a multiple selection; the
 // dialog fails (as if cancelled) when a choice does not fit.
-constexpr DWORD kNameRoom = 1 << 16;
+constexpr DWORD kNamesLength = 1 << 16;
 
 }  // namespace
 
@@ -34,14 +34,14 @@ std::vector<std::string> ChooseFiles(HWND owner, FileDialogKind kind,
                                      const wchar_t* default_ext, const std::string& folder) {
   const std::wstring filter = DialogFilter(filters);
   const std::wstring initial = Wide(folder);
-  std::wstring names(kNameRoom, L'\0');
+  std::wstring names(kNamesLength, L'\0');
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof(ofn);
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = names.data();
-  ofn.nMaxFile = kNameRoom;
+  ofn.nMaxFile = kNamesLength;
   ofn.lpstrDefExt = default_ext;
   ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;

@@ -73,7 +73,7 @@ INT_PTR CKartownikDlg::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (!m_files.empty()) {
         m_core.OpenFiles(m_files);
         m_files.clear();
-        SettleEntries();
+        ShowEntries();
       }
       return TRUE;
     case WM_SYSCOMMAND:
@@ -145,12 +145,12 @@ void CKartownikDlg::OnCommand(int id, int code) {
   if (code != BN_CLICKED) return;
   switch (id) {
     case IDC_LOAD_TEMPLATE: return OnLoadTemplate();
-    case IDC_REMOVE_SELECTED: SettleEntries(); return m_core.OnRemoveSelected();
+    case IDC_REMOVE_SELECTED: ShowEntries(); return m_core.OnRemoveSelected();
     case IDC_CONVERT: return OnConvert();
     case IDC_ADD_FILES: return OnAddFiles();
-    case IDC_CLEAR_LIST: SettleEntries(); return m_core.OnClearList();
-    case IDC_SELECT_ALL: SettleEntries(); return m_core.OnSelectAll();
-    case IDC_INVERT_SELECTION: SettleEntries(); return m_core.OnInvertSelection();
+    case IDC_CLEAR_LIST: ShowEntries(); return m_core.OnClearList();
+    case IDC_SELECT_ALL: ShowEntries(); return m_core.OnSelectAll();
+    case IDC_INVERT_SELECTION: ShowEntries(); return m_core.OnInvertSelection();
     case IDC_SAVE_LIST: return OnSaveList();
     case IDC_SETTINGS: return OnSettings();
     case IDC_MORE: return OnMore();
@@ -214,9 +214,9 @@ void CKartownikDlg::OnAddFiles() {
       data_first ? L"tda" : L"tls", m_core.DialogFolder(WindowState::Dialog::kAddFiles));
   if (chosen.empty()) return;
   m_core.RememberDialogFolder(WindowState::Dialog::kAddFiles, chosen.front());
-  SettleEntries();
+  ShowEntries();
   m_core.AddFiles(chosen);
-  SettleEntries();
+  ShowEntries();
 }
 
 // While the run goes the list box and the progress bars are shown anew only
@@ -224,14 +224,14 @@ void CKartownikDlg::OnAddFiles() {
 // removal at once redraws its scroll bar every time, and a progress bar
 // repaints itself on every position.
 void CKartownikDlg::OnConvert() {
-  SettleEntries();
+  ShowEntries();
   m_bConverting = true;
   m_lastPaint = 0;
   ::SendMessageW(Item(IDC_FILE_LIST), WM_SETREDRAW, FALSE, 0);
   m_core.OnConvert();
   ShowPending(true);
   m_bConverting = false;
-  SettleEntries();
+  ShowEntries();
 }
 
 void CKartownikDlg::OnSaveList() {
@@ -240,7 +240,7 @@ void CKartownikDlg::OnSaveList() {
                   m_core.DialogFolder(WindowState::Dialog::kSaveList));
   if (chosen.empty()) return;
   m_core.RememberDialogFolder(WindowState::Dialog::kSaveList, chosen.front());
-  SettleEntries();
+  ShowEntries();
   if (!m_core.SaveListFile(chosen.front())) {
     ShowMessage(texts::kCannotWriteList + chosen.front(), texts::kCaptionWarning);
   }
@@ -279,7 +279,7 @@ void CKartownikDlg::KeepPainted(bool force) {
   if (!m_bConverting) return;
   const DWORD now = ::GetTickCount();
   if (!force && m_lastPaint != 0 && now - m_lastPaint < kPaintIntervalMs) return;
-  SettleEntries();
+  ShowEntries();
   ShowPending(true);
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   ShowPending(false);
@@ -303,7 +303,7 @@ void CKartownikDlg::ShowPending(bool shown) {
 
 // The list box shows what the entry list holds: after a run of adds it is
 // filled afresh, once, with each entry's selection.
-void CKartownikDlg::SettleEntries() {
+void CKartownikDlg::ShowEntries() {
   if (!m_adding) return;
   m_adding = false;
   HWND list = Item(IDC_FILE_LIST);
@@ -489,7 +489,7 @@ void CKartownikDlg::SetTitle(const std::string& title) {
 }
 
 void CKartownikDlg::ShowMessage(const std::string& text, const std::string& caption) {
-  SettleEntries();
+  ShowEntries();
   // The window behind the box is drawn as it stands.
   if (m_bConverting) ShowPending(true);
   ::MessageBoxW(m_hWnd, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);

@@ -93,7 +93,7 @@ class CKartownikDlg : public WindowOps {
   /// The pixels of the layout at the window's resolution.
   int Scaled(int pixels) const;
   /// The list box shows the entries again after a run of adds.
-  void SettleEntries();
+  void ShowEntries();
   /// During a conversion, repaints the window at most every few tens of
   /// milliseconds unless forced; no input is taken until the run has ended.
   void KeepPainted(bool force);

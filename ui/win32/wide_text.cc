@@ -19,8 +19,7 @@ std::wstring FromUtf8(std::string_view utf8) {
 }  // namespace
 
 std::wstring Wide(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) return FromUtf8(bytes);
-  return FromUtf8(Cp1250ToUtf8(bytes));
+  return FromUtf8(TextToUtf8(bytes));
 }
 
 std::string Utf8(std::wstring_view wide) {
