@@ -77,27 +77,24 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
   return true;
 }
 
-bool WindowState::SyncRunFolders() {
-  std::string page;
-  if (MetadataNotKept(&page) && !report_.metadata_not_kept) {
+bool WindowState::SyncRunFolders(const StoreReport& store) {
+  if (!store.metadata_lost.empty() && !report_.metadata_not_kept) {
     report_.metadata_not_kept = true;
     ++report_.warnings;
-    window_.ShowMessage(PathMessage(texts::kMetadataNotKept, page, texts::kMetadataNotKeptEnd),
+    window_.ShowMessage(PathMessage(texts::kMetadataNotKept, store.metadata_lost, texts::kMetadataNotKeptEnd),
                         texts::kCaptionWarning);
   }
-  if (!m_build.sync || m_build.dry_run) return true;
-  std::string folder;
-  // A run that stopped still syncs the pages it committed; its own message
+  // A run that stopped still synced the pages it committed; its own message
   // is the one shown.
-  if (SyncChangedFolders(&folder) || report_.stopped) return true;
-  window_.ShowMessage(texts::kCannotSyncFolder + folder + texts::kEndStop, texts::kCaptionWarning);
+  if (store.unsynced_folder.empty() || report_.stopped) return true;
+  window_.ShowMessage(texts::kCannotSyncFolder + store.unsynced_folder + texts::kEndStop,
+                      texts::kCaptionWarning);
   report_.stopped = true;
   return false;
 }
 
 void WindowState::ConvertList() {
   report_ = RunReport{};
-  (void)MetadataNotKept();  // what list or settings files noted before
   LoadTickedMacros();
   const int n = window_.EntryCount();
 
@@ -127,7 +124,7 @@ void WindowState::ConvertList() {
     jobs.Add(entry);
   }
   LoadTimesFor(jobs, options);
-  RunPages(
+  const StoreReport store = RunPages(
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
       [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
       [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
@@ -151,7 +148,7 @@ void WindowState::ConvertList() {
         if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
         return true;
       });
-  if (!SyncRunFolders()) window_.SetTitle(saved_title);
+  if (!SyncRunFolders(store)) window_.SetTitle(saved_title);
   SaveTimes();
   if (report_.stopped) return;
 

@@ -20,7 +20,6 @@ namespace kartownik {
 
 void WindowState::ConvertListOfLists() {
   report_ = RunReport{};
-  (void)MetadataNotKept();  // what list or settings files noted before
   const int n_lists = window_.EntryCount();
   const std::string saved_title = window_.Title();
   window_.SetTitle(texts::kTitleConverting);
@@ -71,7 +70,7 @@ void WindowState::ConvertListOfLists() {
     window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
     window_.SetProgressRange(IDC_FILE_PROGRESS, m);
     LoadTimesFor(jobs, options);
-    RunPages(
+    const StoreReport store = RunPages(
         jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(template_path, list_path),
         [&](std::size_t k) {
           window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
@@ -94,7 +93,7 @@ void WindowState::ConvertListOfLists() {
           if (outcome.utf8_source) WarnUtf8Source(job.data_path);
           return true;
         });
-    if (!SyncRunFolders()) window_.SetTitle(saved_title);
+    if (!SyncRunFolders(store)) window_.SetTitle(saved_title);
     SaveTimes();
     if (report_.stopped) return;
     window_.SetProgressPos(IDC_FILE_PROGRESS, m);

@@ -52,8 +52,8 @@ void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
 }
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
-                         const BuildOptions& options, const SharedInputs& inputs)
-    : program_(program), macros_(macros), options_(options), inputs_(inputs),
+                         const BuildOptions& options, const SharedInputs& inputs, PageStore& store)
+    : program_(program), macros_(macros), options_(options), inputs_(inputs), store_(store),
       memory_(MemoryAvailable()) {
   // The reservation only saves reallocations while a page grows; a size the
   // memory cannot give is simply not reserved.
@@ -96,7 +96,7 @@ void PageBuilder::ReadyFolder(const std::string& output_name) {
   if (ready_folder_known_ && folder == ready_folder_) return;
   ready_folder_.assign(folder);
   ready_folder_known_ = true;
-  PrepareFolderFor(output_name);
+  store_.ReadyFolder(output_name);
 }
 
 bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& output_name,
@@ -154,7 +154,7 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
     }
     return true;
   }
-  if (!out.file.Open(output_name, options_.sync, /*spares=*/true)) {
+  if (!store_.Open(output_name, out.file)) {
     out.status = PageStatus::kCannotOpen;
     return true;
   }
@@ -354,9 +354,9 @@ class PagesAhead {
  public:
   PagesAhead(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
              int reserve, const BuildOptions& options, const SharedInputs& inputs,
-             std::size_t threads, std::size_t window)
+             PageStore& store, std::size_t threads, std::size_t window)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
-        inputs_(inputs), window_(window),
+        inputs_(inputs), store_(store), window_(window),
         slots_(window_) {
     StartScan(threads);
     // The threads look at the files with this one first, then prepare pages.
@@ -447,7 +447,6 @@ class PagesAhead {
   void StartScan(std::size_t threads) {
     const std::size_t n = jobs_.size();
     depends_on_.assign(n, 0);
-    commit_ahead_.assign(n, 0);
     if (options_.dry_run) return;
     scanned_pages_.assign(n, {FileId{}, SIZE_MAX});
     scanned_data_.assign(n, FileId{});
@@ -497,7 +496,7 @@ class PagesAhead {
     auto make_spares = [&] {
       if (pages_here == 0 || !spares) return;
       jobs_.Get(last_page, spares_job);
-      PrepareSpares(spares_job.output_name, std::min(pages_here, window_));
+      store_.ExpectReplaced(spares_job.output_name, std::min(pages_here, window_));
       pages_here = 0;
     };
     auto identify = [&](const std::string& path, FileId& id) {
@@ -543,7 +542,7 @@ class PagesAhead {
     ReleaseLarge(spares_job);
   }
 
-  // The folder readied for the scan (see PrepareFolderFor), by the first
+  // The folder readied for the scan (see PageStore::ReadyFolder), by the first
   // thread that comes to it; the others wait for its listing.
   const FolderEntries& ListingFor(const std::string& folder, const std::string& page) {
     Listing* listing;
@@ -553,7 +552,7 @@ class PagesAhead {
       if (known == nullptr) known = std::make_unique<Listing>();
       listing = known.get();
     }
-    std::call_once(listing->read, [&] { PrepareFolderFor(page, &listing->entries); });
+    std::call_once(listing->read, [&] { store_.ReadyFolder(page, &listing->entries); });
     return listing->entries;
   }
 
@@ -593,7 +592,6 @@ class PagesAhead {
         if (next != PagesById::kNone) depends_on_[next] = std::max(depends_on_[next], k + 1);
       }
     }
-    FindCommitsAhead(pages, data, by_id);
     if (!SkipsPages(options_)) return;
     // A page that does not exist yet has no identity; an earlier job that
     // creates it still decides whether this one is up to date.
@@ -613,30 +611,10 @@ class PagesAhead {
     }
   }
 
-  // commit_ahead_[k]: job k's page may be put in place by the thread that
-  // prepared it, before the pages in front of it are committed, and swapped
-  // back should the run stop before it. Every file the run reads is then
-  // still read as the sequential run reads it where the page is an existing
-  // file that no other job writes or reads: a job that depends on nothing,
-  // whose page is no other job's page and no job's data file. (A swap makes
-  // no name and removes none, so a data file missing now stays missing.)
-  void FindCommitsAhead(const std::vector<std::pair<FileId, std::size_t>>& pages,
-                        const std::vector<FileId>& data, const PagesById& by_id) {
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-      if (pages[k].second == SIZE_MAX) continue;  // missing
-      const bool shared = by_id.First(pages[k].first) != k || by_id.Next(k) != PagesById::kNone;
-      if (!shared && depends_on_[k] == 0) commit_ahead_[k] = 1;
-    }
-    for (const FileId& id : data) {
-      if (id == FileId{}) continue;  // missing
-      for (std::size_t j = by_id.First(id); j != PagesById::kNone; j = by_id.Next(j)) commit_ahead_[j] = 0;
-    }
-  }
-
   // Wake-ups are sent only to a thread that waits, so that pages that cost
   // almost nothing (changed-only runs) are not drowned in thread switches.
   void Work() {
-    PageBuilder builder(program_, macros_, reserve_, options_, inputs_);
+    PageBuilder builder(program_, macros_, reserve_, options_, inputs_, store_);
     PageJob job;
     const std::size_t n = jobs_.size();
     for (;;) {
@@ -660,9 +638,6 @@ class PagesAhead {
         jobs_.Get(k, job);
         prepare = builder.PrepareUpTo(job.data_path, job.output_name, kLargestAhead, outcome);
         ReleaseLarge(job);
-        if (outcome.status == PageStatus::kWritten && commit_ahead_[k] != 0) {
-          (void)outcome.file.CommitAhead();
-        }
       }
       bool wake = false;
       {
@@ -683,10 +658,10 @@ class PagesAhead {
   const int reserve_;
   const BuildOptions& options_;
   const SharedInputs inputs_;
+  PageStore& store_;
   const std::size_t window_;
   std::vector<Slot> slots_;
   std::vector<std::size_t> depends_on_;
-  std::vector<std::uint8_t> commit_ahead_;
   std::vector<std::pair<FileId, std::size_t>> scanned_pages_;
   std::vector<FileId> scanned_data_;
   std::vector<std::uint32_t> scan_order_;  // blocks of kScanBlock jobs
@@ -742,19 +717,20 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files) {
   return shape;
 }
 
-void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
+StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
               int reserve, const BuildOptions& options, const SharedInputs& inputs,
               const std::function<void(std::size_t)>& before,
               const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle) {
   const std::size_t n = jobs.size();
   const RunShape shape =
       ShapeRun(static_cast<std::size_t>(std::max(options.jobs, 1)), n, OpenFilesAllowed());
-  PageBuilder in_turn(program, macros, reserve, options, inputs);
+  PageStore store(options.sync);
+  PageBuilder in_turn(program, macros, reserve, options, inputs, store);
   PageJob job;
   std::unique_ptr<PagesAhead> ahead;
   if (shape.threads > 1) {
     try {
-      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs,
+      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, store,
                                            shape.threads, shape.window);
     } catch (const std::system_error&) {
       // No thread could be started: the pages are prepared in turn.
@@ -794,9 +770,8 @@ void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroL
   }
   // Pages prepared after a stop are discarded with their slots.
   if (ahead != nullptr) ahead->Stop();
-  FinishReleasingOldFiles();
-  ReleaseWriteBuffer();
   ReleaseFoldBuffer();
+  return store.Finish();
 }
 
 }  // namespace kartownik

@@ -7,11 +7,9 @@
 // One loop handles the pages in the run's order on the calling thread; with
 // more than one job, threads prepare pages ahead of it. A page whose
 // preparation could depend on a page not yet committed is prepared in its
-// turn instead, so the result is that of the sequential run. On a memory
-// file system a thread also swaps an existing page in as soon as it is
-// prepared, when no other page of the run reads or writes that file; the
-// loop then only finishes the commit, and a stop before the page swaps the
-// old one back.
+// turn instead, so the result is that of the sequential run. The pages go
+// through the run's page store (files/page_store.h), which decides how each
+// replaces its old file.
 #ifndef KARTOWNIK_CORE_PAGE_BUILDER_H_
 #define KARTOWNIK_CORE_PAGE_BUILDER_H_
 
@@ -27,6 +25,7 @@
 #include "core/macros.h"
 #include "core/page_encoding.h"
 #include "core/template_merge.h"
+#include "files/page_store.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 
@@ -91,7 +90,7 @@ struct PageOutcome {
   InputTimes inputs;         ///< the inputs' times the date check saw (when it looked)
   std::uint64_t data_size = 0;  ///< kNoMemory before reading: the data file's size
   std::string text;          ///< with on_text: the page's text
-  AtomicFile file;
+  PageFile file;
 };
 
 /// For a page refused before its data file was read: " (plik danych ma N
@@ -108,11 +107,11 @@ void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
 
 class PageBuilder {
  public:
-  /// program must outlive the builder; macros are compiled into the
-  /// builder's own macro program. reserve is the page reservation in bytes;
-  /// zero or negative reserves nothing.
+  /// program and store must outlive the builder; macros are compiled into
+  /// the builder's own macro program. reserve is the page reservation in
+  /// bytes; zero or negative reserves nothing. Pages are opened in store.
   PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
-              const BuildOptions& options, const SharedInputs& inputs);
+              const BuildOptions& options, const SharedInputs& inputs, PageStore& store);
 
   /// Prepares the page of data_path, to be committed as output_name.
   void Prepare(const std::string& data_path, const std::string& output_name, PageOutcome& out) {
@@ -130,14 +129,15 @@ class PageBuilder {
   PageReason Decide(const std::string& data_path, const std::string& output_name,
                     InputTimes& inputs, bool& data_exists);
 
-  /// Readies the folder of output_name (see PrepareFolderFor) unless it is
-  /// the one readied last.
+  /// Readies the folder of output_name (see PageStore::ReadyFolder) unless
+  /// it is the one readied last.
   void ReadyFolder(const std::string& output_name);
 
   const TemplateProgram& program_;
   MacroProgram macros_;  ///< the run's commands, compiled
   const BuildOptions& options_;
   SharedInputs inputs_;
+  PageStore& store_;
   TextStream data_;
   DataIndex index_;
   std::string page_;
@@ -198,8 +198,9 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
 /// the page (a kWritten page it does not commit is discarded). When handle
 /// returns false the run stops: the pages prepared after it are discarded.
 /// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
-/// page is prepared in its turn.
-void RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
+/// page is prepared in its turn. The pages go through one page store, whose
+/// report (see PageStore::Finish) is returned once every page is done.
+StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
               int reserve, const BuildOptions& options, const SharedInputs& inputs,
               const std::function<void(std::size_t)>& before,
               const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle);

@@ -197,10 +197,11 @@ class WindowState {
   void SaveTimes();
   /// The closing note of a run that found every page up to date, when asked.
   void TellUpToDate();
-  /// At the end of a run's pages: puts the folders whose entries changed on
-  /// the device (unless the run does not sync). False when that failed and
-  /// the run was stopped with a message.
-  bool SyncRunFolders();
+  /// At the end of a run's pages: tells what the run's page store reported
+  /// (a page that could not keep its own metadata, a folder whose entries
+  /// could not be put on the device). False when the folders' sync failed
+  /// and the run was stopped with a message.
+  bool SyncRunFolders(const StoreReport& store);
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
   /// The template's programs for the pages (byte_program: see
   /// PageEncoding) and the run's build options; warns when the template is

@@ -402,7 +402,6 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     old_fd_ = other.old_fd_;
     held_ = other.held_;
     other.held_ = -1;
-    ahead_id_ = other.ahead_id_;
     old_size_ = other.old_size_;
     keep_spare_ = other.keep_spare_;
     written_ = other.written_;
@@ -411,9 +410,6 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     failed_ = other.failed_;
     sync_ = other.sync_;
     exchange_ = other.exchange_;
-    ahead_ = other.ahead_;
-    swapped_ahead_ = other.swapped_ahead_;
-    other.swapped_ahead_ = false;
     waiting_ = other.waiting_;
     device_ = other.device_;
     close_order_ = other.close_order_;
@@ -555,32 +551,14 @@ bool AtomicFile::MakeDurable() {
   return ok;
 }
 
-bool AtomicFile::CommitAhead() {
-  if (!MayCommitAhead()) return false;
-  ahead_id_ = IdentityOf(held_);
-  if (!LetGoOfLock()) {
-    failed_ = true;  // the commit in turn fails
-    return false;
-  }
-  BusyWithTemps renaming;
-  // Refused or failed, nothing changed: the commit in turn tries again.
-  swapped_ahead_ = ExchangeFiles(temp_path_, path_) == Exchange::kDone;
-  return swapped_ahead_;
-}
-
 bool AtomicFile::Commit() {
   bool old_left = true;
-  bool ok = true;
-  if (swapped_ahead_) {
-    swapped_ahead_ = false;
-  } else {
-    if (!Close()) return false;
-    if (!MakeDurable() || !LetGoOfLock()) {
-      Discard();
-      return false;
-    }
-    ok = RenameTemp(temp_path_, path_, exchange_, old_left);
+  if (!Close()) return false;
+  if (!MakeDurable() || !LetGoOfLock()) {
+    Discard();
+    return false;
   }
+  const bool ok = RenameTemp(temp_path_, path_, exchange_, old_left);
   if (ok && old_left && keep_spare_) {
     // The old file keeps its (temporary, still noted) name: nothing is freed.
     TheSpares().Give(FolderOf(path_), std::move(temp_path_), !sync_, device_);
@@ -614,20 +592,6 @@ bool AtomicFile::LetGoOfLock() {
 }
 
 void AtomicFile::Discard() {
-  if (swapped_ahead_) {
-    swapped_ahead_ = false;
-    // The old file goes back under its name; the temporary name then holds
-    // the new one, removed below. Should the swap back fail, the target
-    // stays the new file, whole. Only while the target is still the file
-    // this one put there: another process (a second build of the site) may
-    // have put its own page there since, which is not taken back; and should
-    // it do so during the swap, its page is swapped in again.
-    BusyWithTemps renaming;
-    if (IsFile(ahead_id_, path_) && ExchangeFiles(temp_path_, path_) == Exchange::kDone &&
-        !IsFile(ahead_id_, temp_path_)) {
-      (void)ExchangeFiles(temp_path_, path_);
-    }
-  }
   StopWaitingForSync();
   if (old_fd_ >= 0) {
     CloseReplaced(old_fd_);

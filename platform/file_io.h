@@ -84,21 +84,7 @@ class AtomicFile {
   /// the target. False on any failure, in which case the temporary file is
   /// removed and the target is untouched.
   bool Commit();
-  /// Puts a closed file in place before the files committed ahead of it
-  /// are known to succeed, where that can be undone and pays: on a memory
-  /// file system an existing target is swapped with it. (On a disk the swaps
-  /// of many threads wait for each other on the folder and the journal, and
-  /// cost more than the one thread that commits in turn.) False when that
-  /// was not done (the target is new or on a disk, the system refused);
-  /// Commit() then does it in its turn as ever. Done, Commit() only
-  /// finishes what the swap began, and Discard() swaps the old file back.
-  bool CommitAhead();
-  /// Whether CommitAhead may do it (asks the system nothing).
-  bool MayCommitAhead() const {
-    return ahead_ && !swapped_ahead_ && fd_ < 0 && !failed_ && !temp_path_.empty();
-  }
-  /// Removes the temporary file, if any; a file committed ahead is taken
-  /// back first.
+  /// Removes the temporary file, if any.
   void Discard();
 
   const std::string& TempPath() const { return temp_path_; }
@@ -115,13 +101,10 @@ class AtomicFile {
   int fd_ = -1;
   int old_fd_ = -1;  ///< the file being replaced, when its last name goes at Commit
   int held_ = -1;    ///< the closed temporary file, kept open to keep it locked
-  FileId ahead_id_;  ///< the file CommitAhead put in place
   std::uint64_t old_size_ = 0;
   bool failed_ = false;
   bool sync_ = true;
   bool exchange_ = false;              ///< Commit exchanges with the target
-  bool ahead_ = false;                 ///< CommitAhead may swap it (an exchange, on a memory file system)
-  bool swapped_ahead_ = false;         ///< CommitAhead swapped it: the old file is at temp_path_
   bool keep_spare_ = false;            ///< and keeps the old file as a spare
   std::uint64_t written_ = 0;          ///< bytes written to the temporary file
   std::uint64_t spare_size_ = 0;       ///< of the spare written over, 0 for a new file

@@ -39,11 +39,6 @@ void CloseReplaced(int fd);
 /// it is removed; -1 where temporary files are not locked (fd is then closed
 /// at once, as ever).
 int HoldLock(int fd);
-/// The identity of the open file fd; zero when it cannot be examined.
-FileId IdentityOf(int fd);
-/// Whether path names the file id (not following a link); true when id is
-/// zero (nothing to compare).
-bool IsFile(const FileId& id, const std::string& path);
 /// Renames from over to, replacing to; false on failure.
 bool RenameOver(const std::string& from, const std::string& to);
 /// What ExchangeFiles did.

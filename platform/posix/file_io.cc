@@ -529,19 +529,6 @@ void CloseReplaced(int fd) {
 
 int HoldLock(int fd) { return fd; }
 
-FileId IdentityOf(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return FileId{};
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-bool IsFile(const FileId& id, const std::string& path) {
-  if (id == FileId{}) return true;
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_ino) == id.file &&
-         static_cast<std::uint64_t>(st.st_dev) == id.device;
-}
-
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -864,7 +851,6 @@ bool AtomicFile::Open(const std::string& path, bool sync, bool many) {
   // not synced). Swaps and spares only where the file system is one of
   // those known to keep them to this machine.
   exchange_ = exists && traits.local && (spares || (!sync_ && !traits.memory));
-  ahead_ = exchange_ && traits.memory;
   keep_spare_ = exchange_ && spares && plain && st.st_nlink == 1;
   if (keep_spare_ && old_fd_ >= 0) {
     CloseReplaced(old_fd_);

@@ -209,8 +209,6 @@ std::uint64_t MemoryAvailable() {
 // The handle itself marks the file as held (see RemoveStaleTemps): it stays
 // open until just before the rename, which it would refuse.
 int HoldLock(int fd) { return fd; }
-FileId IdentityOf(int) { return FileId{}; }
-bool IsFile(const FileId&, const std::string&) { return true; }
 
 // A file replaced by MoveFileExW is freed at once: Open holds none, so this
 // is never called with a descriptor of it.
