@@ -55,7 +55,7 @@ std::string ConsoleWindow::EntryText(int index) {
 
 void ConsoleWindow::EntryTextInto(int index, std::string& text) {
   if (entries_.Valid(index)) {
-    text.assign(entries_.Text(index));
+    entries_.TextInto(index, text);
   } else {
     text.clear();
   }

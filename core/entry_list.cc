@@ -1,8 +1,11 @@
 #include "core/entry_list.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <stdexcept>
+
+#include "core/length_code.h"
 
 namespace kartownik {
 namespace {
@@ -10,6 +13,123 @@ namespace {
 inline unsigned char Fold(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+inline bool Less(std::string_view a, std::string_view b) { return CompareIgnoringCase(a, b) < 0; }
+
+// Entries added before a batch is sorted into a run of its own: the texts of
+// at most this many are held whole at once.
+constexpr std::size_t kStaged = std::size_t{1} << 16;
+// An entry shares at most this many bytes with the one before it, so that
+// writing blocks holds no second copy of a huge entry.
+constexpr std::size_t kLongestShared = 4096;
+// A decoded block larger than this is not kept for the next read.
+constexpr std::size_t kCacheRoomKept = std::size_t{1} << 16;
+// Room of the batch's texts kept for the next batch; more is given back.
+constexpr std::size_t kStagedRoomKept = std::size_t{1} << 20;
+
+
+using Block = EntryList::Block;
+
+// The first entry of a block, where it stands whole.
+std::string_view FirstText(const Block& block) {
+  const char* p = block.bytes.data();
+  const std::size_t n = GetLength(p);
+  return {p, n};
+}
+
+// Reads the entries of blocks in order.
+class Reader {
+ public:
+  explicit Reader(const std::vector<Block>& blocks)
+      : Reader(blocks.data(), blocks.data() + blocks.size()) {}
+  Reader(const Block* first, const Block* end) : b_(first), end_(end) {}
+
+  /// Steps to the next entry; false past the last.
+  bool Next() {
+    while (b_ != end_ && i_ == b_->count) {
+      ++b_;
+      i_ = 0;
+    }
+    if (b_ == end_) return false;
+    const Block& block = *b_;
+    if (i_ == 0) {
+      p_ = block.bytes.data();
+      const std::size_t n = GetLength(p_);
+      text_.assign(p_, n);
+      p_ += n;
+    } else {
+      const std::size_t shared = GetLength(p_);
+      const std::size_t own = GetLength(p_);
+      text_.resize(shared);
+      text_.append(p_, own);
+      p_ += own;
+    }
+    selected_ = (block.selected >> i_ & 1) != 0;
+    ++i_;
+    return true;
+  }
+  const std::string& text() const { return text_; }
+  bool selected() const { return selected_; }
+
+ private:
+  const Block* b_;
+  const Block* end_;
+  std::uint32_t i_ = 0;
+  const char* p_ = nullptr;
+  std::string text_;
+  bool selected_ = false;
+};
+
+// Appends entries in order to blocks that start empty, full blocks of
+// kBlock.
+class Writer {
+ public:
+  explicit Writer(std::vector<Block>& out) : out_(out) {}
+  ~Writer() {
+    if (!out_.empty()) out_.back().bytes.shrink_to_fit();
+  }
+  /// The next entry starts a block.
+  void Break() { full_ = true; }
+
+  void Put(std::string_view text, bool selected) {
+    if (out_.empty() || full_ || out_.back().count == EntryList::kBlock) {
+      // The finished block gives back what its growth left over.
+      if (!out_.empty()) out_.back().bytes.shrink_to_fit();
+      out_.emplace_back();
+      out_.back().first = static_cast<std::uint32_t>(written_);
+      full_ = false;
+      PutLength(out_.back().bytes, text.size());
+      out_.back().bytes.append(text);
+    } else {
+      Block& block = out_.back();
+      const std::size_t most = std::min(last_.size(), text.size());
+      std::size_t shared = 0;
+      while (shared < most && last_[shared] == text[shared]) ++shared;
+      PutLength(block.bytes, shared);
+      PutLength(block.bytes, text.size() - shared);
+      block.bytes.append(text.substr(shared));
+    }
+    Block& block = out_.back();
+    if (selected) block.selected |= std::uint32_t{1} << block.count;
+    ++block.count;
+    ++written_;
+    last_.assign(text.substr(0, kLongestShared));
+  }
+
+ private:
+  std::vector<Block>& out_;
+  std::string last_;
+  std::size_t written_ = 0;
+  bool full_ = false;
+};
+
+// The last entry of non-empty blocks.
+std::string LastText(const std::vector<Block>& blocks) {
+  Reader reader(&blocks.back(), &blocks.back() + 1);
+  std::string text;
+  while (reader.Next()) text = reader.text();
+  return text;
 }
 
 }  // namespace
@@ -33,93 +153,302 @@ int CompareIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-void EntryList::Flush() const {
-  if (pending_.empty()) return;
-  auto less = [](const Entry& x, const Entry& y) { return CompareIgnoringCase(x.text, y.text) < 0; };
-  if (pending_.size() == 1 && !entries_.empty()) {
-    // One entry: its place after the entries equal to it.
-    const auto at = std::upper_bound(entries_.begin(), entries_.end(), pending_.front(), less);
-    entries_.insert(at, std::move(pending_.front()));
-    pending_.clear();
-    return;
-  }
-  // A batch: stable sort keeps the order of adding among equals, and the
-  // stable merge puts the batch after the equal entries already there, as
-  // adding them one by one would. A batch already in order is neither sorted
-  // nor, when it comes after the entries there, merged; one in the reverse
-  // order with no two equal (a list file the program saved: it stores the
-  // list from its last entry to its first) is only turned round.
-  if (!std::is_sorted(pending_.begin(), pending_.end(), less)) {
+void EntryList::SortStaging() const {
+  const std::size_t m = staged_ends_.size();
+  if (m == 0) return;
+  auto text = [&](std::size_t i) {
+    const std::size_t from = i == 0 ? 0 : staged_ends_[i - 1];
+    return std::string_view(staged_bytes_).substr(from, staged_ends_[i] - from);
+  };
+  std::vector<std::uint32_t> order(m);
+  std::iota(order.begin(), order.end(), 0u);
+  auto less = [&](std::uint32_t x, std::uint32_t y) { return Less(text(x), text(y)); };
+  // A batch already in order stays so; one in the reverse order with no two
+  // equal (a list file the program saved: it stores the list from its last
+  // entry to its first) is only turned round; any other is sorted stably,
+  // so that equal entries keep the order they were added in.
+  if (!std::is_sorted(order.begin(), order.end(), less)) {
     const bool descending =
-        std::adjacent_find(pending_.begin(), pending_.end(),
-                           [&](const Entry& x, const Entry& y) { return !less(y, x); }) == pending_.end();
+        std::adjacent_find(order.begin(), order.end(),
+                           [&](std::uint32_t x, std::uint32_t y) { return !less(y, x); }) == order.end();
     if (descending) {
-      std::reverse(pending_.begin(), pending_.end());
+      std::reverse(order.begin(), order.end());
     } else {
-      std::stable_sort(pending_.begin(), pending_.end(), less);
+      std::stable_sort(order.begin(), order.end(), less);
     }
   }
-  if (entries_.empty()) {
-    // The first batch (a list just loaded) becomes the entries as it is.
-    entries_.swap(pending_);
-    entries_.shrink_to_fit();
+  runs_.emplace_back();
+  {
+    Writer writer(runs_.back());
+    for (const std::uint32_t i : order) writer.Put(text(i), false);
+  }
+  staged_bytes_.clear();
+  staged_ends_.clear();
+  if (staged_bytes_.capacity() > kStagedRoomKept) std::string().swap(staged_bytes_);
+}
+
+void EntryList::Flush() const {
+  if (pending_ == 0) return;
+  cached_ = SIZE_MAX;
+  if (pending_ == 1 && runs_.empty() && !blocks_.empty()) {
+    // One entry: its place after the entries equal to it, in the one block
+    // that is written again.
+    const std::string text = std::move(staged_bytes_);
+    staged_bytes_.clear();
+    staged_ends_.clear();
+    pending_ = 0;
+    // The last block whose first entry is not after the text (or the first).
+    const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), std::string_view(text),
+                                        [](std::string_view t, const Block& block) {
+                                          return Less(t, FirstText(block));
+                                        });
+    const std::size_t b = after == blocks_.begin() ? 0 : static_cast<std::size_t>(after - blocks_.begin()) - 1;
+    std::vector<Block> one(1, std::move(blocks_[b]));
+    std::vector<Block> rewritten;
+    {
+      Reader reader(one);
+      Writer writer(rewritten);
+      bool placed = false;
+      while (reader.Next()) {
+        if (!placed && Less(text, reader.text())) {
+          writer.Put(text, false);
+          placed = true;
+        }
+        writer.Put(reader.text(), reader.selected());
+      }
+      if (!placed) writer.Put(text, false);
+    }
+    // A block that overflowed becomes two of half as many.
+    if (rewritten.size() == 2) {
+      std::vector<Block> halves;
+      {
+        Reader reader(rewritten);
+        Writer writer(halves);
+        std::uint32_t i = 0;
+        const std::uint32_t half = (kBlock + 1) / 2;
+        while (reader.Next()) {
+          if (i++ == half) writer.Break();
+          writer.Put(reader.text(), reader.selected());
+        }
+      }
+      rewritten.swap(halves);
+    }
+    rewritten.front().first = one.front().first;
+    blocks_[b] = std::move(rewritten.front());
+    if (rewritten.size() == 2) {
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(rewritten.back()));
+    }
+    stale_from_ = std::min(stale_from_, b + 1);
+    ++count_;
     return;
   }
-  const std::size_t old_size = entries_.size();
-  const bool after = !less(pending_.front(), entries_.back());
-  entries_.reserve(old_size + pending_.size());
-  std::move(pending_.begin(), pending_.end(), std::back_inserter(entries_));
-  std::vector<Entry>().swap(pending_);  // a long batch gives its room back
-  if (after) return;
-  std::inplace_merge(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(old_size),
-                     entries_.end(), less);
+  // A batch: each run of it is sorted, and the runs are put after the
+  // entries there, as adding them one by one would place them.
+  SortStaging();
+  std::vector<std::string> lasts;
+  std::vector<std::vector<Block>*> runs;
+  if (!blocks_.empty()) runs.push_back(&blocks_);
+  for (std::vector<Block>& run : runs_) runs.push_back(&run);
+  for (const std::vector<Block>* run : runs) lasts.push_back(LastText(*run));
+  const std::size_t first_batch = blocks_.empty() ? 0 : 1;
+  bool forward = true;   // each run after the one before it
+  bool backward = true;  // each run of the batch before the one before it
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    const std::string_view first = FirstText(runs[r]->front());
+    if (Less(first, lasts[r - 1])) forward = false;
+    if (r > first_batch && !Less(lasts[r], FirstText(runs[r - 1]->front()))) backward = false;
+  }
+  if (backward && first_batch == 1 && runs.size() > 1 && Less(FirstText(runs.back()->front()), lasts[0])) {
+    backward = false;
+  }
+  std::vector<Block> merged;
+  if (forward || backward) {
+    // Runs that do not overlap are only put one after another.
+    if (!blocks_.empty()) merged.swap(blocks_);
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      std::vector<Block>& run = forward ? runs_[r] : runs_[runs_.size() - 1 - r];
+      std::move(run.begin(), run.end(), std::back_inserter(merged));
+    }
+    stale_from_ = 0;
+  } else {
+    // Runs merged through a heap of their next entries; of equal entries the
+    // earlier run's goes first.
+    std::vector<Reader> readers;
+    readers.reserve(runs.size());
+    std::vector<std::size_t> heap;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      readers.emplace_back(*runs[r]);
+      if (readers.back().Next()) heap.push_back(r);
+    }
+    auto later = [&](std::size_t x, std::size_t y) {
+      const int c = CompareIgnoringCase(readers[x].text(), readers[y].text());
+      return c != 0 ? c > 0 : x > y;
+    };
+    std::make_heap(heap.begin(), heap.end(), later);
+    {
+      Writer writer(merged);
+      while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const std::size_t r = heap.back();
+        writer.Put(readers[r].text(), readers[r].selected());
+        if (readers[r].Next()) {
+          std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+          heap.pop_back();
+        }
+      }
+    }
+    stale_from_ = merged.size();
+  }
+  blocks_.swap(merged);
+  std::vector<std::vector<Block>>().swap(runs_);
+  std::string().swap(staged_bytes_);  // a long batch gives its room back
+  std::vector<std::size_t>().swap(staged_ends_);
+  count_ += pending_;
+  pending_ = 0;
 }
 
-int EntryList::Count() const {
-  return static_cast<int>(entries_.size() + pending_.size());
+std::size_t EntryList::BlockOf(std::size_t index) const {
+  if (cached_ < blocks_.size() && cached_ < stale_from_) {
+    const Block& block = blocks_[cached_];
+    if (index >= block.first && index < std::size_t{block.first} + block.count) return cached_;
+  }
+  for (std::size_t b = stale_from_; b < blocks_.size(); ++b) {
+    blocks_[b].first = b == 0 ? 0 : blocks_[b - 1].first + blocks_[b - 1].count;
+  }
+  stale_from_ = blocks_.size();
+  const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), index,
+                                      [](std::size_t i, const Block& block) { return i < block.first; });
+  return static_cast<std::size_t>(after - blocks_.begin()) - 1;
 }
 
-const std::string& EntryList::Text(int index) const {
+void EntryList::Decode(std::size_t b) const {
+  if (cached_ == b) return;
+  cached_ = SIZE_MAX;
+  cache_.clear();
+  cache_ends_.clear();
+  // Each entry is taken from the one before it in the cache itself.
+  const Block& block = blocks_[b];
+  const char* p = block.bytes.data();
+  std::size_t previous = 0;
+  for (std::uint32_t i = 0; i < block.count; ++i) {
+    const std::size_t shared = i == 0 ? 0 : GetLength(p);
+    const std::size_t own = GetLength(p);
+    const std::size_t start = cache_.size();
+    cache_.append(cache_, previous, shared);
+    cache_.append(p, own);
+    p += own;
+    previous = start;
+    cache_ends_.push_back(cache_.size());
+  }
+  cached_ = b;
+}
+
+int EntryList::Count() const { return static_cast<int>(count_ + pending_); }
+
+void EntryList::TextInto(int index, std::string& text) const {
   Flush();
-  return entries_.at(static_cast<std::size_t>(index)).text;
+  if (index < 0 || static_cast<std::size_t>(index) >= count_) throw std::out_of_range("EntryList");
+  const std::size_t b = BlockOf(static_cast<std::size_t>(index));
+  Decode(b);
+  const std::size_t i = static_cast<std::size_t>(index) - blocks_[b].first;
+  const std::size_t from = i == 0 ? 0 : cache_ends_[i - 1];
+  text.assign(cache_, from, cache_ends_[i] - from);
+  if (cache_.capacity() > kCacheRoomKept) {
+    // A block of huge entries is not held a second time.
+    cached_ = SIZE_MAX;
+    std::string().swap(cache_);
+  }
+}
+
+std::string EntryList::Text(int index) const {
+  std::string text;
+  TextInto(index, text);
+  return text;
 }
 
 bool EntryList::Selected(int index) const {
   Flush();
-  return entries_.at(static_cast<std::size_t>(index)).selected;
+  if (index < 0 || static_cast<std::size_t>(index) >= count_) throw std::out_of_range("EntryList");
+  const Block& block = blocks_[BlockOf(static_cast<std::size_t>(index))];
+  return (block.selected >> (static_cast<std::size_t>(index) - block.first) & 1) != 0;
 }
 
 void EntryList::SetSelected(int index, bool selected) {
   Flush();
-  entries_.at(static_cast<std::size_t>(index)).selected = selected;
+  if (index < 0 || static_cast<std::size_t>(index) >= count_) throw std::out_of_range("EntryList");
+  Block& block = blocks_[BlockOf(static_cast<std::size_t>(index))];
+  const std::uint32_t bit = std::uint32_t{1} << (static_cast<std::size_t>(index) - block.first);
+  block.selected = selected ? block.selected | bit : block.selected & ~bit;
 }
 
-void EntryList::Add(std::string text) { pending_.push_back(Entry{std::move(text), false}); }
+void EntryList::Add(std::string_view text) {
+  staged_bytes_.append(text);
+  staged_ends_.push_back(staged_bytes_.size());
+  ++pending_;
+  if (staged_ends_.size() == kStaged) SortStaging();
+}
 
 void EntryList::Remove(int index) {
   Flush();
-  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
-  entries_.erase(entries_.begin() + index);
+  if (index < 0 || static_cast<std::size_t>(index) >= count_) return;
+  const std::size_t b = BlockOf(static_cast<std::size_t>(index));
+  const std::size_t gone = static_cast<std::size_t>(index) - blocks_[b].first;
+  const std::uint32_t first = blocks_[b].first;
+  std::vector<Block> one(1, std::move(blocks_[b]));
+  std::vector<Block> rewritten;
+  {
+    Reader reader(one);
+    Writer writer(rewritten);
+    for (std::size_t i = 0; reader.Next(); ++i) {
+      if (i != gone) writer.Put(reader.text(), reader.selected());
+    }
+  }
+  if (rewritten.empty()) {
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+    stale_from_ = std::min(stale_from_, b);
+  } else {
+    rewritten.front().first = first;
+    blocks_[b] = std::move(rewritten.front());
+    stale_from_ = std::min(stale_from_, b + 1);
+  }
+  cached_ = SIZE_MAX;
+  --count_;
 }
 
 void EntryList::RemoveIndices(const std::vector<int>& ascending) {
   Flush();
-  std::size_t out = 0;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (next < ascending.size() && static_cast<std::size_t>(ascending[next]) == i) {
-      ++next;
-      continue;
+  if (ascending.empty()) return;
+  std::vector<Block> kept;
+  std::size_t removed = 0;
+  {
+    Reader reader(blocks_);
+    Writer writer(kept);
+    std::size_t next = 0;
+    for (std::size_t i = 0; reader.Next(); ++i) {
+      if (next < ascending.size() && static_cast<std::size_t>(ascending[next]) == i) {
+        ++next;
+        ++removed;
+        continue;
+      }
+      writer.Put(reader.text(), reader.selected());
     }
-    if (out != i) entries_[out] = std::move(entries_[i]);
-    ++out;
   }
-  entries_.resize(out);
+  blocks_.swap(kept);
+  stale_from_ = blocks_.size();
+  cached_ = SIZE_MAX;
+  count_ -= removed;
 }
 
 void EntryList::Clear() {
-  entries_.clear();
-  pending_.clear();
+  blocks_.clear();
+  stale_from_ = 0;
+  count_ = 0;
+  staged_bytes_.clear();
+  staged_ends_.clear();
+  runs_.clear();
+  pending_ = 0;
+  cached_ = SIZE_MAX;
 }
 
 }  // namespace kartownik

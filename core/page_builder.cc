@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/cp1250.h"
+#include "core/length_code.h"
 #include "core/texts.h"
 #include "platform/file_id.h"
 #include "platform/file_io.h"
@@ -228,23 +229,6 @@ constexpr std::size_t kLargestKeptJob = 64 << 10;
 void ReleaseLarge(PageJob& job) {
   if (job.data_path.capacity() > kLargestKeptJob || job.output_name.capacity() > kLargestKeptJob) {
     job = PageJob();
-  }
-}
-
-void PutLength(std::string& out, std::size_t n) {
-  while (n >= 0x80) {
-    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
-    n >>= 7;
-  }
-  out.push_back(static_cast<char>(n));
-}
-
-std::size_t GetLength(const char*& p) {
-  std::size_t n = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*p++);
-    n |= static_cast<std::size_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return n;
   }
 }
 

@@ -25,8 +25,8 @@ void WindowState::TickOptionLine(const std::string& word) {
 
 bool WindowState::LoadListFile(const std::string& given) {
   const std::string path = FullPath(given);
-  ListFile list;
-  if (!ReadListFile(path, list)) {
+  TextStream text;
+  if (!OpenListFile(path, text)) {
     window_.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
     return false;
   }
@@ -39,7 +39,9 @@ bool WindowState::LoadListFile(const std::string& given) {
   m_strListFile = path;
   const std::string folder = FolderOf(path);
 
-  for (const ListHeaderLine& line : list.header) {
+  // Each line acts as it is read: the entries go to the window one by one,
+  // never held together as strings.
+  auto header_line = [&](ListHeaderLine&& line) {
     switch (line.kind) {
       case ListHeaderLine::Kind::kTemplate:
         m_strTemplatePath = ResolveListPath(line.text, folder, m_drives).path;
@@ -59,13 +61,14 @@ bool WindowState::LoadListFile(const std::string& given) {
         window_.EnableControl(IDC_CONVERT, true);
         break;
     }
-  }
-  for (const std::string& entry : list.entries) {
+  };
+  auto entry = [&](std::string& line) {
     // An empty line names no file: taken as an entry it would only be
     // reported as a data file that cannot be opened.
-    if (entry.empty()) continue;
-    window_.AddEntry(ResolveListPath(entry, folder, m_drives).path);
-  }
+    if (line.empty()) return;
+    window_.AddEntry(ResolveListPath(line, folder, m_drives).path);
+  };
+  ParseListFileLines(text, header_line, entry);
   window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
   return true;
 }

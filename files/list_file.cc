@@ -9,14 +9,14 @@
 
 namespace kartownik {
 
-ListFile ParseListFile(TextStream& stream) {
-  ListFile list;
+void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderLine&&)>& header_line,
+                        const std::function<void(std::string&)>& entry) {
   bool header = true;
   std::string line;
   for (;;) {
     if (!ReadLine(stream, line)) break;
     if (!header) {
-      list.entries.push_back(std::move(line));
+      entry(line);
       continue;
     }
     const char first = line.empty() ? '\0' : line[0];
@@ -27,27 +27,40 @@ ListFile ParseListFile(TextStream& stream) {
         pair.name = line;
         pair.has_name = true;
       }
-      list.header.push_back(std::move(pair));
+      header_line(std::move(pair));
       if (!named) break;  // the unterminated line is an entry
     } else if (first == '$') {
-      list.header.push_back({ListHeaderLine::Kind::kOption, line.substr(1), {}, false});
+      header_line({ListHeaderLine::Kind::kOption, line.substr(1), {}, false});
     } else if (first == '+') {
-      list.header.push_back({ListHeaderLine::Kind::kListOfLists, {}, {}, false});
+      header_line({ListHeaderLine::Kind::kListOfLists, {}, {}, false});
       header = false;
     } else {
       header = false;
-      list.entries.push_back(line);
+      entry(line);
     }
   }
-  if (!line.empty()) list.entries.push_back(line);
+  if (!line.empty()) entry(line);
+}
+
+ListFile ParseListFile(TextStream& stream) {
+  ListFile list;
+  ParseListFileLines(
+      stream, [&](ListHeaderLine&& line) { list.header.push_back(std::move(line)); },
+      [&](std::string& line) { list.entries.push_back(std::move(line)); });
   return list;
+}
+
+bool OpenListFile(const std::string& path, TextStream& stream) {
+  TextStream raw;
+  if (!raw.Open(path)) return false;
+  stream = TextStream(StoredTextToUtf8(raw.TakeText()));
+  return true;
 }
 
 bool ReadListFile(const std::string& path, ListFile& list) {
   list = ListFile{};
-  TextStream stream;
-  if (!stream.Open(path)) return false;
-  TextStream utf8(StoredTextToUtf8(stream.TakeText()));
+  TextStream utf8;
+  if (!OpenListFile(path, utf8)) return false;
   list = ParseListFile(utf8);
   return true;
 }

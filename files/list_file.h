@@ -12,6 +12,7 @@
 #ifndef KARTOWNIK_FILES_LIST_FILE_H_
 #define KARTOWNIK_FILES_LIST_FILE_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ struct ListFile {
 
 /// Parses list-file text (already folded to LF).
 ListFile ParseListFile(TextStream& stream);
+
+/// The lines of list-file text (already folded to LF) in file order, as
+/// ParseListFile takes them: each header line to header_line, each entry to
+/// entry (which may take its string); nothing is kept, so that a list of a
+/// million entries is never held as strings.
+void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderLine&&)>& header_line,
+                        const std::function<void(std::string&)>& entry);
+
+/// Opens a list file into stream, its text taken to UTF-8 (StoredTextToUtf8);
+/// false when it cannot be opened.
+bool OpenListFile(const std::string& path, TextStream& stream);
 
 /// Reads a list file, its text taken to UTF-8 (StoredTextToUtf8); false (and
 /// an empty list) when it cannot be opened.

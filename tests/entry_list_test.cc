@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace kartownik {
 namespace {
 
@@ -60,6 +63,122 @@ TEST(EntryListTest, SelectionAndRemoval) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"c", "e"}));
   list.Remove(7);  // out of range: nothing
   EXPECT_EQ(list.Count(), 2);
+}
+
+// The list against the plain model of it: every entry inserted after those
+// equal to it, one at a time. Batches large and small, in order, reversed
+// and shuffled, with single adds, removals and selection between them, so
+// that blocks fill, split, empty and batches are merged every way.
+TEST(EntryListTest, MatchesInsertingOneByOne) {
+  std::mt19937 random(7);
+  auto name = [&] {
+    // Few distinct names, in both cases, sharing long beginnings: many ties.
+    std::string text = "/home/site/";
+    for (int i = 0; i < 3; ++i) {
+      text += "abAB"[random() % 4];
+      text += "xyz/"[random() % 4];
+    }
+    return text + std::to_string(random() % 50) + ".tda";
+  };
+  std::vector<std::pair<std::string, bool>> model;
+  auto model_add = [&](const std::string& text) {
+    const auto at = std::upper_bound(model.begin(), model.end(), text, [](const std::string& t, const auto& e) {
+      return CompareIgnoringCase(t, e.first) < 0;
+    });
+    model.insert(at, {text, false});
+  };
+  EntryList list;
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+    std::string text;
+    for (int i = 0; i < list.Count(); ++i) {
+      list.TextInto(i, text);
+      ASSERT_EQ(text, model[static_cast<std::size_t>(i)].first) << i;
+      ASSERT_EQ(list.Selected(i), model[static_cast<std::size_t>(i)].second) << i;
+    }
+    // Read backwards too, as a run takes the entries.
+    for (int i = list.Count() - 1; i >= 0; i -= 7) ASSERT_EQ(list.Text(i), model[static_cast<std::size_t>(i)].first);
+  };
+  struct Batch {
+    const char* name;
+    std::size_t size;
+    int order;  // 0 as made, 1 sorted, -1 sorted and reversed
+  };
+  const Batch batches[] = {
+      {"a sorted batch into an empty list", 1000, 1},
+      {"single adds", 1, 0},
+      {"a shuffled batch", 300, 0},
+      {"a reversed batch longer than two runs", 140000, -1},
+      {"a sorted batch longer than one run", 70000, 1},
+      {"a shuffled batch longer than one run", 70000, 0},
+      {"single adds again", 1, 0},
+  };
+  for (const Batch& batch : batches) {
+    const std::size_t rounds = batch.size == 1 ? 200 : 1;
+    for (std::size_t round = 0; round < rounds; ++round) {
+      std::vector<std::string> texts;
+      for (std::size_t i = 0; i < std::max<std::size_t>(batch.size, 1); ++i) texts.push_back(name());
+      if (batch.order != 0) {
+        // Distinct, so that reversing is a strict reverse order.
+        std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return a < b; });
+        texts.erase(std::unique(texts.begin(), texts.end(),
+                                [](const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) == 0; }),
+                    texts.end());
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) < 0; });
+        if (batch.order < 0) std::reverse(texts.begin(), texts.end());
+      }
+      for (const std::string& text : texts) list.Add(text);
+      if (texts.size() == 1) {
+        model_add(texts.front());
+      } else {
+        // Inserting one by one is the stable merge with the batch sorted stably.
+        auto less = [](const auto& a, const auto& b) { return CompareIgnoringCase(a.first, b.first) < 0; };
+        std::vector<std::pair<std::string, bool>> added, merged;
+        for (const std::string& text : texts) added.push_back({text, false});
+        std::stable_sort(added.begin(), added.end(), less);
+        std::merge(model.begin(), model.end(), added.begin(), added.end(), std::back_inserter(merged), less);
+        model.swap(merged);
+      }
+      if (batch.size == 1) (void)list.Count(), (void)list.Text(0);
+    }
+    check(batch.name);
+    // Selection, then removals: one here and there, the last ones, many at once.
+    for (int i = 0; i < 40; ++i) {
+      const std::size_t at = random() % model.size();
+      const bool on = random() % 2 == 0;
+      list.SetSelected(static_cast<int>(at), on);
+      model[at].second = on;
+    }
+    for (int i = 0; i < 40 && !model.empty(); ++i) {
+      const std::size_t at = i % 2 == 0 ? random() % model.size() : model.size() - 1;
+      list.Remove(static_cast<int>(at));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::vector<int> ascending;
+    for (std::size_t i = 0; i < model.size(); i += 3 + random() % 5) ascending.push_back(static_cast<int>(i));
+    list.RemoveIndices(ascending);
+    std::vector<std::pair<std::string, bool>> kept;
+    for (std::size_t i = 0, next = 0; i < model.size(); ++i) {
+      if (next < ascending.size() && static_cast<std::size_t>(ascending[next]) == i) {
+        ++next;
+      } else {
+        kept.push_back(model[i]);
+      }
+    }
+    model.swap(kept);
+    check(batch.name);
+  }
+  // Huge entries pass through whole.
+  const std::string huge(1 << 20, 'q');
+  list.Add(huge);
+  model_add(huge);
+  check("a huge entry");
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  list.Add("b");
+  EXPECT_EQ(list.Text(0), "b");
 }
 
 TEST(EntryListTest, CompareIgnoringCase) {

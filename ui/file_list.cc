@@ -96,9 +96,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 
 int FileListModel::Count() { return m_entries.Count(); }
 
-const std::string& FileListModel::Text(int index) {
+std::string FileListModel::Text(int index) {
   ShowPending();
   return m_entries.Text(index);
+}
+
+void FileListModel::TextInto(int index, std::string& text) {
+  ShowPending();
+  m_entries.TextInto(index, text);
 }
 
 bool FileListModel::Selected(int index) {

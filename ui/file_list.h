@@ -39,7 +39,9 @@ class FileListModel : public QAbstractListModel {
 
   int Count();
   /// The bytes of the entry at index; index must be valid.
-  const std::string& Text(int index);
+  std::string Text(int index);
+  /// Text(index) into text, reusing its storage.
+  void TextInto(int index, std::string& text);
   bool Selected(int index);
   void SetSelected(int index, bool selected);
   /// Selects an unselected entry and deselects a selected one.

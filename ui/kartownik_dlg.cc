@@ -476,7 +476,7 @@ void CKartownikDlg::KeepPainted(bool force) {
 int CKartownikDlg::EntryCount() { return m_entries->Count(); }
 
 std::string CKartownikDlg::EntryText(int index) { return m_entries->Text(index); }
-void CKartownikDlg::EntryTextInto(int index, std::string& text) { text.assign(m_entries->Text(index)); }
+void CKartownikDlg::EntryTextInto(int index, std::string& text) { m_entries->TextInto(index, text); }
 
 void CKartownikDlg::RemoveEntry(int index) {
   m_entries->Remove(index);

@@ -333,7 +333,7 @@ std::string CKartownikDlg::EntryText(int index) {
 
 void CKartownikDlg::EntryTextInto(int index, std::string& text) {
   if (m_entries.Valid(index)) {
-    text.assign(m_entries.Text(index));
+    m_entries.TextInto(index, text);
   } else {
     text.clear();
   }
