@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "core/texts.h"
 #include "platform/file_id.h"
 #include "platform/file_io.h"
+#include "core/run_plan.h"
 
 namespace kartownik {
 
@@ -282,58 +284,14 @@ constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
 
-// The existing pages of a run by identity, each with its jobs in the run's
-// order: pages[k] is job k's page, SIZE_MAX in second for one that is
-// missing. A hash table of the first job of each page, open addressing.
-class PagesById {
- public:
-  static constexpr std::size_t kNone = SIZE_MAX;
-
-  explicit PagesById(const std::vector<std::pair<FileId, std::size_t>>& pages)
-      : pages_(pages), next_(pages.size(), kNone) {
-    std::size_t existing = 0;
-    for (const auto& page : pages) existing += page.second != SIZE_MAX;
-    std::size_t size = 16;
-    while (size < 2 * existing) size *= 2;
-    mask_ = size - 1;
-    first_.assign(size, kNone);
-    std::vector<std::size_t> last(size, kNone);
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-      if (pages[k].second == SIZE_MAX) continue;
-      const std::size_t slot = SlotOf(pages[k].first);
-      if (first_[slot] == kNone) {
-        first_[slot] = k;
-      } else {
-        next_[last[slot]] = k;
-      }
-      last[slot] = k;
-    }
-  }
-
-  /// The first job whose page is the file id; kNone for none.
-  std::size_t First(const FileId& id) const { return first_[SlotOf(id)]; }
-  /// The job after job k whose page is the same file; kNone for none.
-  std::size_t Next(std::size_t k) const { return next_[k]; }
-
- private:
-  std::size_t SlotOf(const FileId& id) const {
-    std::uint64_t h = (id.file ^ (id.device << 32 | id.device >> 32)) * 0x9E3779B97F4A7C15u;
-    std::size_t slot = static_cast<std::size_t>(h ^ (h >> 31)) & mask_;
-    while (first_[slot] != kNone && pages_[first_[slot]].first != id) slot = (slot + 1) & mask_;
-    return slot;
-  }
-
-  const std::vector<std::pair<FileId, std::size_t>>& pages_;
-  std::vector<std::size_t> next_;
-  std::vector<std::size_t> first_;  // by slot
-  std::size_t mask_ = 0;
-};
-
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
-// job k lives in slot k % window until the loop takes it. A job whose data
-// file is the page of an earlier job is left to the loop, which prepares it
-// after that page is committed, as the sequential run reads it; so is a huge
-// data file, so that the threads do not multiply the memory of huge pages.
+// the p-th job they prepare lives in slot p % window until the loop takes
+// it. First they look at every job's files, and the run is planned from what
+// they found (core/run_plan.h): in a date-checked run a page found up to
+// date is handed to no thread, the loop takes it as it comes. A job that
+// depends on an earlier page is left to the loop, which prepares it after
+// that page is committed, as the sequential run reads it; so is a huge data
+// file, so that the threads do not multiply the memory of huge pages.
 class PagesAhead {
  public:
   PagesAhead(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
@@ -368,32 +326,41 @@ class PagesAhead {
   }
   ~PagesAhead() { Stop(); }
 
-  /// Waits for job k; false when it was left to the caller.
+  /// Job k's page was found up to date before the run: the caller takes it
+  /// as such, and no thread prepares it (false once the threads stopped).
+  bool UpToDate(std::size_t k) const { return !stopped_ && planned_ && plan_.UpToDate(k); }
+
+  /// Waits for job k, the next job that is not UpToDate; false when it was
+  /// left to the caller.
   bool Take(std::size_t k, PageOutcome& outcome) {
     if (stopped_) return false;
+    const std::size_t place = taken_++;
     std::unique_lock<std::mutex> lock(mutex_);
-    waiting_for_ = k;
-    slot_ready_.wait(lock, [&] { return slots_[k % window_].ready; });
-    waiting_for_ = jobs_.size();
-    Slot& slot = slots_[k % window_];
+    waiting_for_ = place;
+    Slot& slot = slots_[place % window_];
+    slot_ready_.wait(lock, [&] { return slot.ready; });
+    waiting_for_ = SIZE_MAX;
     slot.ready = false;
+    if (slot.job != k) std::abort();  // the threads and the loop disagree on the order
     if (slot.left_to_caller) return false;
     outcome = std::move(slot.outcome);
     return true;
   }
 
-  /// Jobs before k are committed (or discarded): their slots are free.
-  /// Waiting threads are woken together once a quarter of the window is free
-  /// (or every job left fits), not one for every page: a wake-up costs the
-  /// commit loop a system call, and the loop is what the threads wait for.
+  /// Jobs before k are committed (or discarded), the last of them taken:
+  /// their slots are free. Waiting threads are woken together once a
+  /// quarter of the window is free (or every job left fits), not one for
+  /// every page: a wake-up costs the commit loop a system call, and the loop
+  /// is what the threads wait for.
   void CommittedUpTo(std::size_t k) {
     if (stopped_) return;
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      handled_ = k;
+      committed_ = k;
+      handled_ = taken_;
       if (idle_workers_ > 0) {
-        const std::size_t free_slots = handled_ + window_ - next_job_;
+        const std::size_t free_slots = handled_ + window_ - next_place_;
         const std::size_t left = jobs_.size() - next_job_;
         wake = free_slots >= std::min(window_ / 4, left);
       }
@@ -420,20 +387,17 @@ class PagesAhead {
   struct Slot {
     bool ready = false;
     bool left_to_caller = false;
+    std::size_t job = 0;
     PageOutcome outcome;
   };
 
   // Every job's page and data file are looked at before any page is
   // prepared: a system call or two per job, which the threads share, taking
-  // blocks of jobs in turn. scanned_pages_[k] gets job k's page, with SIZE_MAX
-  // for one that does not exist; scanned_data_[k] its data file (none: a
-  // zero identity).
+  // blocks of jobs in turn, into files_.
   void StartScan(std::size_t threads) {
     const std::size_t n = jobs_.size();
-    depends_on_.assign(n, 0);
     if (options_.dry_run) return;
-    scanned_pages_.assign(n, {FileId{}, SIZE_MAX});
-    scanned_data_.assign(n, FileId{});
+    files_.Resize(n);
     // The blocks in the order they are taken: the first of each of as many
     // stretches of the list as there are threads, then the second of each,
     // and so on. The threads then begin in folders far apart, and one
@@ -472,6 +436,9 @@ class PagesAhead {
     // commits). Readying it reads the folder, and that listing identifies
     // its files.
     const bool spares = !SkipsPages(options_);
+    // A date-checked run looks at each file for its time too, and decides
+    // its page then; a folder's listing tells no times.
+    const bool dated = SkipsPages(options_);
     std::string last_folder;
     const FolderEntries* listing = nullptr;  // of last_folder
     std::size_t pages_here = 0;
@@ -506,14 +473,17 @@ class PagesAhead {
           if (folder != last_folder) {
             make_spares();
             last_folder.assign(folder);
-            listing = &ListingFor(last_folder, job.output_name);
+            listing = &ListingFor(last_folder, job.output_name, !dated);
           }
         }
+        if (dated) {
+          LookAt(k, job, files);
+          continue;
+        }
         FileId id;
-        if (identify(job.data_path, id)) scanned_data_[k] = id;
-        const bool page = identify(job.output_name, id);
-        if (page) scanned_pages_[k] = {id, k};
-        if (page) {
+        if (identify(job.data_path, id)) files_.data[k] = FileKey(id);
+        if (identify(job.output_name, id)) {
+          files_.pages[k] = FileKey(id);
           ++pages_here;
           last_page = k;
         }
@@ -526,24 +496,67 @@ class PagesAhead {
     ReleaseLarge(spares_job);
   }
 
-  // The folder readied for the scan (see PageStore::ReadyFolder), by the first
-  // thread that comes to it; the others wait for its listing.
-  const FolderEntries& ListingFor(const std::string& folder, const std::string& page) {
+  // The folder readied for the scan (see PageStore::ReadyFolder), by the
+  // first thread that comes to it. With list, the others wait for its listing;
+  // without, they go on at once (the pages are written only after the whole
+  // scan) and get an empty listing.
+  const FolderEntries& ListingFor(const std::string& folder, const std::string& page, bool list) {
     Listing* listing;
+    bool first = false;
     {
       std::lock_guard<std::mutex> lock(listings_mutex_);
       std::unique_ptr<Listing>& known = listings_[folder];
       if (known == nullptr) known = std::make_unique<Listing>();
       listing = known.get();
+      first = !listing->claimed;
+      listing->claimed = true;
+    }
+    if (!list) {
+      if (first) store_.ReadyFolder(page);
+      return listing->entries;
     }
     std::call_once(listing->read, [&] { store_.ReadyFolder(page, &listing->entries); });
     return listing->entries;
   }
 
-  // depends_on_[k]: the last earlier job whose page is job k's data file (or,
-  // in a changed-only run, also job k's page), plus one; 0 for none. Waits
-  // for every thread's part of the scan, and lets the threads go on to the
-  // pages.
+  // What a date-checked run needs of job k: its files' identities and
+  // times, and whether the date check leaves its page as it is (as
+  // PageBuilder::PrepareUpTo decides; a job with a missing data file is left
+  // to it, for its message).
+  void LookAt(std::size_t k, const PageJob& job, FileIdentifier& files) {
+    std::uint8_t& flags = files_.flags[k];
+    if (options_.only_data != nullptr && options_.times == nullptr &&
+        options_.only_data->count(job.data_path) == 0) {
+      flags = RunFiles::kFoundUpToDate;
+      return;
+    }
+    FileId id;
+    long long page_time = 0;
+    const bool page_exists = files.Look(job.output_name, id, page_time);
+    files_.pages[k] = FileKey(id);
+    if (files_.pages[k] == 0) {
+      // A page without an identity (one that does not exist yet) is known
+      // by its name: an earlier job that creates it still decides whether
+      // this one is up to date.
+      std::error_code ec;
+      const std::string name =
+          std::filesystem::absolute(job.output_name, ec).lexically_normal().string();
+      if (!ec) files_.pages[k] = PageNameKey(NameKey(name));
+    }
+    InputTimes inputs{0, inputs_.template_time, inputs_.macro_time, inputs_.list_time};
+    if (!files.Look(job.data_path, id, inputs.data)) return;
+    files_.data[k] = FileKey(id);
+    const RecordedPage* recorded = options_.date_mode == DateMode::kDifferent && options_.times != nullptr
+                                       ? options_.times->Find(job.output_name)
+                                       : nullptr;
+    if (DecidePage(options_.date_mode, page_exists, page_time, inputs, recorded) ==
+        PageReason::kUpToDate) {
+      flags |= RunFiles::kFoundUpToDate;
+    }
+  }
+
+  // Waits for every thread's part of the scan, plans the run, and lets the
+  // threads go on to the pages.
   void FindDependencies() {
     {
       // The threads are all started: only this thread changes workers_.
@@ -551,48 +564,17 @@ class PagesAhead {
       scan_done_.wait(lock, [&] { return scanners_done_ == workers_.size() + 1; });
     }
     listings_.clear();
-    if (!options_.dry_run) FindPageDependencies();
+    // A run that writes nothing depends on nothing else.
+    if (!options_.dry_run) {
+      plan_ = RunPlan(files_, SkipsPages(options_));
+      planned_ = true;
+    }
+    files_ = RunFiles();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       scanned_ = true;
     }
     space_.notify_all();
-  }
-
-  void FindPageDependencies() {
-    const std::size_t n = jobs_.size();
-    const std::vector<std::pair<FileId, std::size_t>> pages = std::move(scanned_pages_);
-    const std::vector<FileId> data = std::move(scanned_data_);
-    const PagesById by_id(pages);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (data[k] == FileId{}) continue;  // missing
-      // The last job before k whose page is that file.
-      for (std::size_t j = by_id.First(data[k]); j < k; j = by_id.Next(j)) depends_on_[k] = j + 1;
-    }
-    if (SkipsPages(options_)) {
-      // The last earlier job with the same page stands just before it.
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t next = by_id.Next(k);
-        if (next != PagesById::kNone) depends_on_[next] = std::max(depends_on_[next], k + 1);
-      }
-    }
-    if (!SkipsPages(options_)) return;
-    // A page that does not exist yet has no identity; an earlier job that
-    // creates it still decides whether this one is up to date.
-    std::unordered_map<std::string, std::size_t> last_by_name;
-    PageJob job;
-    for (std::size_t k = 0; k < n; ++k) {
-      std::error_code ec;
-      jobs_.Get(k, job);
-      const std::string name =
-          std::filesystem::absolute(job.output_name, ec).lexically_normal().string();
-      if (ec) continue;
-      auto [it, added] = last_by_name.try_emplace(name, k + 1);
-      if (!added) {
-        depends_on_[k] = std::max(depends_on_[k], it->second);
-        it->second = k + 1;
-      }
-    }
   }
 
   // Wake-ups are sent only to a thread that waits, so that pages that cost
@@ -603,19 +585,26 @@ class PagesAhead {
     const std::size_t n = jobs_.size();
     for (;;) {
       std::size_t k;
+      std::size_t place;
       bool prepare;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_ && next_job_ < n && (!scanned_ || next_job_ >= handled_ + window_)) {
+        for (;;) {
+          if (stopping_) return;
+          if (scanned_) {
+            while (next_job_ < n && planned_ && plan_.UpToDate(next_job_)) ++next_job_;
+            if (next_job_ >= n) return;
+            if (next_place_ < handled_ + window_) break;
+          }
           ++idle_workers_;
           space_.wait(lock);
           --idle_workers_;
         }
-        if (stopping_ || next_job_ >= n) return;
         k = next_job_++;
+        place = next_place_++;
         // Its data file may still change: the page it depends on is not yet
         // committed.
-        prepare = depends_on_[k] <= handled_;
+        prepare = !planned_ || plan_.MayPrepare(k, committed_);
       }
       PageOutcome outcome;
       if (prepare) {
@@ -626,11 +615,12 @@ class PagesAhead {
       bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        Slot& slot = slots_[k % window_];
+        Slot& slot = slots_[place % window_];
         slot.outcome = std::move(outcome);
         slot.left_to_caller = !prepare;
+        slot.job = k;
         slot.ready = true;
-        wake = waiting_for_ == k;
+        wake = waiting_for_ == place;
       }
       if (wake) slot_ready_.notify_one();
     }
@@ -645,12 +635,13 @@ class PagesAhead {
   PageStore& store_;
   const std::size_t window_;
   std::vector<Slot> slots_;
-  std::vector<std::size_t> depends_on_;
-  std::vector<std::pair<FileId, std::size_t>> scanned_pages_;
-  std::vector<FileId> scanned_data_;
+  RunFiles files_;  // until the scan ends
+  RunPlan plan_;    // once scanned_
+  bool planned_ = false;  // plan_ is made (not in a dry run)
   std::vector<std::uint32_t> scan_order_;  // blocks of kScanBlock jobs
   std::atomic<std::size_t> next_scan_{0};   // into scan_order_
   struct Listing {
+    bool claimed = false;  // a thread came to the folder (under listings_mutex_)
     std::once_flag read;
     FolderEntries entries;
   };
@@ -658,6 +649,7 @@ class PagesAhead {
   std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // until the scan ends
   std::vector<std::thread> workers_;
   bool stopped_ = false;  // touched by the calling thread only
+  std::size_t taken_ = 0;  // jobs the commit loop took from the slots; its thread only
 
   std::mutex mutex_;
   std::condition_variable slot_ready_;
@@ -665,9 +657,11 @@ class PagesAhead {
   std::condition_variable scan_done_;
   std::size_t scanners_done_ = 0;  // threads done with the scan, the calling one too
   bool scanned_ = false;           // the dependencies are known
-  std::size_t next_job_ = 0;            // the next job a worker takes
-  std::size_t handled_ = 0;             // jobs the commit loop is done with
-  std::size_t waiting_for_ = SIZE_MAX;  // the job the commit loop waits for, if any
+  std::size_t next_job_ = 0;            // the next job a worker looks at
+  std::size_t next_place_ = 0;          // the place in the slots of the next job a worker takes
+  std::size_t committed_ = 0;           // jobs the commit loop is done with
+  std::size_t handled_ = 0;             // of the jobs taken from the slots
+  std::size_t waiting_for_ = SIZE_MAX;  // the place the commit loop waits for, if any
   std::size_t idle_workers_ = 0;
   bool stopping_ = false;
 };
@@ -712,7 +706,7 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
   PageBuilder in_turn(program, macros, reserve, options, inputs, store);
   PageJob job;
   std::unique_ptr<PagesAhead> ahead;
-  if (shape.threads > 1) {
+  if (shape.threads > 1 && n <= kMostPlannedJobs) {
     try {
       ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, store,
                                            shape.threads, shape.window);
@@ -724,7 +718,12 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
     before(k);
     jobs.Get(k, job);
     PageOutcome outcome;
-    bool prepared = ahead != nullptr && ahead->Take(k, outcome);
+    const bool up_to_date = ahead != nullptr && ahead->UpToDate(k);
+    if (up_to_date) {
+      outcome.status = PageStatus::kUpToDate;
+      outcome.reason = PageReason::kUpToDate;
+    }
+    bool prepared = up_to_date || (ahead != nullptr && ahead->Take(k, outcome));
     // A page prepared ahead saw the files as they were before the pages in
     // front of it were committed. A failure can depend on that: a data file
     // that an earlier page creates, a full disk that replaced pages free and
@@ -750,7 +749,7 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
     ReleaseLarge(job);
     outcome.file.Discard();  // what handle did not commit
     if (!go_on) break;
-    if (ahead != nullptr) ahead->CommittedUpTo(k + 1);
+    if (ahead != nullptr && !up_to_date) ahead->CommittedUpTo(k + 1);
   }
   // Pages prepared after a stop are discarded with their slots.
   if (ahead != nullptr) ahead->Stop();

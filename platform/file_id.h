@@ -72,6 +72,11 @@ class FileIdentifier {
   ~FileIdentifier();
 
   bool Identify(const std::string& path, FileId& id, std::uint64_t* size = nullptr);
+  /// Identify, with the file's modification time as FileModTime gives it
+  /// (nanoseconds), from one look at the file where the system allows.
+  /// False when the file does not exist; id is then zero. An existing file
+  /// that cannot be identified (Windows) has a zero id and true.
+  bool Look(const std::string& path, FileId& id, long long& mod_time);
 
  private:
   std::string folder_;  // the folder held open, as the paths spell it

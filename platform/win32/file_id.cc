@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/file_id.h"
+#include "platform/file_io.h"
 #include "platform/win32/wide_path.h"
 
 namespace kartownik {
@@ -31,6 +32,13 @@ FileIdentifier::~FileIdentifier() = default;
 // Windows looks a name up whole each time.
 bool FileIdentifier::Identify(const std::string& path, FileId& id, std::uint64_t* size) {
   return IdentifyFile(path, id, size);
+}
+
+bool FileIdentifier::Look(const std::string& path, FileId& id, long long& mod_time) {
+  id = FileId{};
+  if (!FileModTime(path, mod_time)) return false;
+  if (!IdentifyFile(path, id)) id = FileId{};
+  return true;
 }
 
 std::string NameKey(std::string_view path) {
