@@ -65,14 +65,18 @@ int RunMerge(const MergeArgs& args) {
       break;
     }
   }
-  std::string template_text = template_stream.TakeText();
-  ToPageText(template_text, setup.encoding);
-  const TemplateProgram program(std::move(template_text));
+  // The template and the page as a conversion prepares and builds them.
+  const MacroProgram macros(setup.macros);
+  const MacroProgram byte_macros =
+      setup.encoding.utf8 && setup.byte_macros_ok ? MacroProgram(setup.byte_macros) : MacroProgram();
+  PageEncoding encoding = setup.encoding;
+  TemplateProgram program, byte_program;
+  PrepareTemplateText(template_stream.TakeText(), setup.byte_macros_ok ? &byte_macros : nullptr,
+                      encoding, program, byte_program);
   DataIndex index;
   std::string page;
   std::string scratch;
-  BuildPageText(program, MacroProgram(setup.macros), setup.encoding, data_stream.Text(), index, page,
-                scratch);
+  BuildPageText(program, macros, encoding, data_stream.Text(), index, page, scratch);
   std::string bytes;
   bytes.reserve(page.size() + page.size() / 16);
   ExpandLineEnds(page, bytes);

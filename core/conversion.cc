@@ -77,7 +77,8 @@ bool WindowState::CountPage(const PageJob& job, PageOutcome& outcome) {
   return true;
 }
 
-bool WindowState::SyncRunFolders(const StoreReport& store) {
+void WindowState::SyncRunFolders(const StoreReport& store,
+                                 const std::function<void(const std::string&)>& stop) {
   if (!store.metadata_lost.empty() && !report_.metadata_not_kept) {
     report_.metadata_not_kept = true;
     ++report_.warnings;
@@ -86,71 +87,84 @@ bool WindowState::SyncRunFolders(const StoreReport& store) {
   }
   // A run that stopped still synced the pages it committed; its own message
   // is the one shown.
-  if (store.unsynced_folder.empty() || report_.stopped) return true;
-  window_.ShowMessage(texts::kCannotSyncFolder + store.unsynced_folder + texts::kEndStop,
-                      texts::kCaptionWarning);
-  report_.stopped = true;
-  return false;
+  if (store.unsynced_folder.empty() || report_.stopped) return;
+  stop(texts::kCannotSyncFolder + store.unsynced_folder + texts::kEndStop);
+}
+
+bool WindowState::RunList(const ListRun& list) {
+  TextStream template_stream;
+  if (!template_stream.Open(list.template_path)) {
+    list.stop(PathMessage(texts::kCannotOpenTemplate, list.template_path, texts::kEndStop, m_bWindow));
+    return false;
+  }
+  TemplateProgram program, byte_program;
+  BuildOptions options =
+      PrepareTemplate(list.template_path, template_stream.TakeText(), program, byte_program);
+  PageJobs jobs;
+  list.begin(jobs);
+  LoadTimesFor(jobs, options);
+  const StoreReport store = RunPages(
+      jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(list.template_path, list.list_path),
+      list.before, [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
+        if (!CountPage(job, outcome)) {
+          // The run stops here: this entry and those before it stay in the
+          // list, and the page on disk is as it was.
+          const char* opening =
+              outcome.status == PageStatus::kCannotOpen
+                  ? (list.member ? texts::kCannotOpenHtmlLower : texts::kCannotOpenHtml)
+              : outcome.status == PageStatus::kNoMemory
+                  ? texts::kNoMemoryForHtml
+                  : (list.member ? texts::kCannotWriteHtmlLower : texts::kCannotWriteHtml);
+          list.stop(opening + job.output_name + DataSizeNote(outcome) + texts::kEndStop);
+          return false;
+        }
+        if (outcome.status == PageStatus::kNoData) {
+          window_.ShowMessage(PathMessage(texts::kCannotOpenData, job.data_path,
+                                          list.member ? texts::kEndSkipThis : texts::kEndSkip, m_bWindow),
+                              texts::kCaptionWarning);
+        }
+        if (outcome.utf8_source) WarnUtf8Source(job.data_path);
+        if (list.handled) list.handled(k);
+        return true;
+      });
+  SyncRunFolders(store, list.stop);
+  SaveTimes();
+  return !report_.stopped;
 }
 
 void WindowState::ConvertList() {
   report_ = RunReport{};
   LoadTickedMacros();
   const int n = window_.EntryCount();
-
-  TextStream template_stream;
-  if (!template_stream.Open(m_strTemplatePath)) {
-    window_.ShowMessage(
-        PathMessage(texts::kCannotOpenTemplate, m_strTemplatePath, texts::kEndStop, m_bWindow),
-        texts::kCaptionWarning);
+  std::string saved_title;
+  bool converting = false;
+  ListRun list;
+  list.template_path = m_strTemplatePath;
+  list.list_path = m_strListFile;
+  list.begin = [&](PageJobs& jobs) {
+    saved_title = window_.Title();
+    converting = true;
+    window_.SetTitle(texts::kTitleConverting);
+    window_.SetProgressRange(IDC_LIST_PROGRESS, 1);
+    window_.SetProgressRange(IDC_FILE_PROGRESS, n);
+    // Job k is entry n-1-k: the last entry first.
+    jobs.Reserve(static_cast<std::size_t>(n));
+    std::string entry;
+    for (int k = 0; k < n; ++k) {
+      window_.EntryTextInto(n - 1 - k, entry);
+      jobs.Add(entry);
+    }
+  };
+  list.before = [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); };
+  list.handled = [&](std::size_t k) {
+    if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
+  };
+  list.stop = [&](const std::string& message) {
+    window_.ShowMessage(message, texts::kCaptionWarning);
+    if (converting) window_.SetTitle(saved_title);
     report_.stopped = true;
-    return;
-  }
-  TemplateProgram program, byte_program;
-  BuildOptions options =
-      PrepareTemplate(m_strTemplatePath, template_stream.TakeText(), program, byte_program);
-
-  const std::string saved_title = window_.Title();
-  window_.SetTitle(texts::kTitleConverting);
-  window_.SetProgressRange(IDC_LIST_PROGRESS, 1);
-  window_.SetProgressRange(IDC_FILE_PROGRESS, n);
-
-  // Job k is entry n-1-k: the last entry first.
-  PageJobs jobs;
-  jobs.Reserve(static_cast<std::size_t>(n));
-  std::string entry;
-  for (int k = 0; k < n; ++k) {
-    window_.EntryTextInto(n - 1 - k, entry);
-    jobs.Add(entry);
-  }
-  LoadTimesFor(jobs, options);
-  const StoreReport store = RunPages(
-      jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(m_strTemplatePath, m_strListFile),
-      [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); },
-      [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
-        if (!CountPage(job, outcome)) {
-          // The run stops here: this entry and those before it stay in the
-          // list, and the page on disk is as it was.
-          const char* opening = outcome.status == PageStatus::kCannotOpen ? texts::kCannotOpenHtml
-                                : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
-                                                                           : texts::kCannotWriteHtml;
-          window_.ShowMessage(opening + job.output_name + DataSizeNote(outcome) + texts::kEndStop,
-                              texts::kCaptionWarning);
-          window_.SetTitle(saved_title);
-          return false;
-        }
-        if (outcome.status == PageStatus::kNoData) {
-          window_.ShowMessage(
-              PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkip, m_bWindow),
-              texts::kCaptionWarning);
-        }
-        if (outcome.utf8_source) WarnUtf8Source(job.data_path);
-        if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
-        return true;
-      });
-  if (!SyncRunFolders(store)) window_.SetTitle(saved_title);
-  SaveTimes();
-  if (report_.stopped) return;
+  };
+  if (!RunList(list)) return;
 
   window_.SetProgressPos(IDC_LIST_PROGRESS, 1);
   window_.SetProgressPos(IDC_FILE_PROGRESS, n);

@@ -49,53 +49,27 @@ void WindowState::ConvertListOfLists() {
     for (const std::string& word : member.option_words) TickOptionLine(word);
     LoadTickedMacros();
 
-    TextStream template_stream;
-    if (!template_stream.Open(template_path)) {
-      stop(PathMessage(texts::kCannotOpenTemplate, template_path, texts::kEndStop, m_bWindow));
-      return;
-    }
-    TemplateProgram program, byte_program;
-    BuildOptions options =
-        PrepareTemplate(template_path, template_stream.TakeText(), program, byte_program);
-
     const int m = static_cast<int>(member.data_lines.size());
-    PageJobs jobs;
-    jobs.Reserve(member.data_lines.size());
-    for (std::string& line : member.data_lines) {
-      jobs.Add(ResolveListPath(line, folder, m_drives).path);
-      std::string().swap(line);
-    }
-    std::vector<std::string>().swap(member.data_lines);
-
-    window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
-    window_.SetProgressRange(IDC_FILE_PROGRESS, m);
-    LoadTimesFor(jobs, options);
-    const StoreReport store = RunPages(
-        jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(template_path, list_path),
-        [&](std::size_t k) {
-          window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
-          window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
-        },
-        [&](std::size_t, const PageJob& job, PageOutcome& outcome) {
-          if (!CountPage(job, outcome)) {
-            const char* opening =
-                outcome.status == PageStatus::kCannotOpen  ? texts::kCannotOpenHtmlLower
-                : outcome.status == PageStatus::kNoMemory ? texts::kNoMemoryForHtml
-                                                          : texts::kCannotWriteHtmlLower;
-            stop(opening + job.output_name + DataSizeNote(outcome) + texts::kEndStop);
-            return false;
-          }
-          if (outcome.status == PageStatus::kNoData) {
-            window_.ShowMessage(
-                PathMessage(texts::kCannotOpenData, job.data_path, texts::kEndSkipThis, m_bWindow),
-                texts::kCaptionWarning);
-          }
-          if (outcome.utf8_source) WarnUtf8Source(job.data_path);
-          return true;
-        });
-    if (!SyncRunFolders(store)) window_.SetTitle(saved_title);
-    SaveTimes();
-    if (report_.stopped) return;
+    ListRun run;
+    run.template_path = template_path;
+    run.list_path = list_path;
+    run.member = true;
+    run.begin = [&](PageJobs& jobs) {
+      jobs.Reserve(member.data_lines.size());
+      for (std::string& line : member.data_lines) {
+        jobs.Add(ResolveListPath(line, folder, m_drives).path);
+        std::string().swap(line);
+      }
+      std::vector<std::string>().swap(member.data_lines);
+      window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
+      window_.SetProgressRange(IDC_FILE_PROGRESS, m);
+    };
+    run.before = [&](std::size_t k) {
+      window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
+      window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k));
+    };
+    run.stop = stop;
+    if (!RunList(run)) return;
     window_.SetProgressPos(IDC_FILE_PROGRESS, m);
     window_.SetProgressPos(IDC_LIST_PROGRESS, n_lists - 1 - i);
     if (m_bClearAfter != 0) window_.RemoveEntry(i);

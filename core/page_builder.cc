@@ -37,6 +37,17 @@ bool SkipsPages(const BuildOptions& options) { return options.date_mode != DateM
 
 }  // namespace
 
+void PrepareTemplateText(std::string text, const MacroProgram* byte_macros, PageEncoding& encoding,
+                         TemplateProgram& program, TemplateProgram& byte_program) {
+  if (encoding.utf8 && byte_macros != nullptr && ClassifyText(text) != TextKind::kUtf8) {
+    byte_program = TemplateProgram(text);
+    encoding.byte_program = &byte_program;
+    encoding.byte_macros = byte_macros;
+  }
+  ToPageText(text, encoding);
+  program = TemplateProgram(std::move(text));
+}
+
 void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
                    const PageEncoding& encoding, std::string_view data, DataIndex& index,
                    std::string& page, std::string& scratch) {

@@ -97,6 +97,15 @@ struct PageOutcome {
 /// MB)"; "" otherwise.
 std::string DataSizeNote(const PageOutcome& outcome);
 
+/// A template's text made ready for the pages of encoding: program from the
+/// text as the pages take it (ToPageText); and for UTF-8 pages, when
+/// byte_macros (the run's macro commands as Windows-1250 text) is given and
+/// the template is not UTF-8, byte_program from its bytes, with encoding
+/// pointed at it and at byte_macros (see PageEncoding), which must then
+/// outlive the pages.
+void PrepareTemplateText(std::string text, const MacroProgram* byte_macros, PageEncoding& encoding,
+                         TemplateProgram& program, TemplateProgram& byte_program);
+
 /// The page text of one data text: the data as the page takes it
 /// (SourceForPage), the merge of program with it, the macro commands, and the
 /// page as it is written (EncodePage). index and scratch are working space,

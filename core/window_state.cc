@@ -82,13 +82,8 @@ BuildOptions WindowState::PrepareTemplate(const std::string& path, std::string t
   options.date_mode = RunDateMode();
   options.times = nullptr;
   options.encoding = encoding_;
-  if (encoding_.utf8 && byte_macros_ok_ && ClassifyText(text) != TextKind::kUtf8) {
-    byte_program = TemplateProgram(text);
-    options.encoding.byte_program = &byte_program;
-    options.encoding.byte_macros = &byte_macro_program_;
-  }
-  ToPageText(text, encoding_);
-  program = TemplateProgram(std::move(text));
+  PrepareTemplateText(std::move(text), byte_macros_ok_ ? &byte_macro_program_ : nullptr,
+                      options.encoding, program, byte_program);
   return options;
 }
 

@@ -6,6 +6,7 @@
 #define KARTOWNIK_CORE_WINDOW_STATE_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,6 +186,25 @@ class WindowState {
   void ClearOptionBoxes();
   /// What an option line does: ticks Save options and the word's box.
   void TickOptionLine(const std::string& word);
+  /// One list of a run: the ordinary run's file list, or one member of a
+  /// list of lists.
+  struct ListRun {
+    std::string template_path;
+    std::string list_path;  ///< the list file, an input of the pages ("" for none)
+    bool member = false;    ///< a member of a list of lists (its messages' wording)
+    /// Once the template is prepared: fills the jobs, in the run's order,
+    /// and readies the window.
+    std::function<void(PageJobs&)> begin;
+    std::function<void(std::size_t)> before;   ///< before job k
+    std::function<void(std::size_t)> handled;  ///< job k was handled and the run goes on
+    /// The run stops: shows the message, puts the window back as it was.
+    std::function<void(const std::string&)> stop;
+  };
+  /// The pages of one list: reads and prepares its template, builds the
+  /// jobs' pages, counting and reporting each as it comes, then syncs the
+  /// folders and saves the times. False when the run stopped (its message
+  /// shown through list.stop).
+  bool RunList(const ListRun& list);
   /// Handles one page's outcome as a run does; false when the run stops.
   bool CountPage(const PageJob& job, PageOutcome& outcome);
   /// The date check the runs apply.
@@ -199,9 +219,9 @@ class WindowState {
   void TellUpToDate();
   /// At the end of a run's pages: tells what the run's page store reported
   /// (a page that could not keep its own metadata, a folder whose entries
-  /// could not be put on the device). False when the folders' sync failed
-  /// and the run was stopped with a message.
-  bool SyncRunFolders(const StoreReport& store);
+  /// could not be put on the device). A failed sync of the folders stops
+  /// the run: its message goes to stop.
+  void SyncRunFolders(const StoreReport& store, const std::function<void(const std::string&)>& stop);
   SharedInputs InputsFor(const std::string& template_path, const std::string& list_path) const;
   /// The template's programs for the pages (byte_program: see
   /// PageEncoding) and the run's build options; warns when the template is

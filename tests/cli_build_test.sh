@@ -108,6 +108,18 @@ dalsze przetwarzanie odbędzie się bez uwzględnienia poleceń makra!" "$err"
 "$cli" build --quiet --section A --section B utf.tda 2>/dev/null; check "two sections rc" 64 "$?"
 check "merge utf8" '<meta charset="utf-8">
 <p>Źródło światła: Łódź, „Ósemka” -- „tak”</p>' "$("$cli" merge --option UTF8 --section CUDZYSLOWY utf.twz utf.tda | tr -d '\r' | sed 's/&bdquo;/„/; s/&rdquo;/”/')"
+# merge writes the bytes a build writes, also where a UTF-8 page is built
+# from the bytes of Windows-1250 sources, and with sections.
+printf 'Opis: cp\r\n<p><<<1>>></p>\r\n' > cp.twz
+printf '<<<1>>>\xa3\xf3d\xbc, \xb9 w \x9c -- "tak"' > cp.tda
+for opts in "" "--option UTF8" "--option UTF8 --option ISO2" "--option UTF8 --option ISO1 --option NBSP" \
+            "--option ISO2 --section PAUZY"; do
+  # shellcheck disable=SC2086 # the options are words
+  "$cli" build --quiet --template cp.twz $opts cp.tda 2>/dev/null
+  # shellcheck disable=SC2086
+  "$cli" merge $opts cp.twz cp.tda > cp.merged 2>/dev/null
+  cmp -s cp.merged cp.html || { echo "FAIL: merge $opts differs from the built page" >&2; fail=1; }
+done
 
 # Settings: the files in use, defaults without a file, then set and show.
 check "settings files" "# Plik ustawień: $work/etc/kartownik.conf (brak pliku: wartości domyślne)
