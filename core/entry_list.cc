@@ -394,6 +394,31 @@ void EntryList::Remove(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= count_) return;
   const std::size_t b = BlockOf(static_cast<std::size_t>(index));
   const std::size_t gone = static_cast<std::size_t>(index) - blocks_[b].first;
+  cached_ = SIZE_MAX;
+  if (gone + 1 == blocks_[b].count) {
+    // The last entry of its block (as a run removes its entries, from the
+    // last): its bytes are cut off, and the block is not written again.
+    Block& block = blocks_[b];
+    if (gone == 0) {
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+      stale_from_ = std::min(stale_from_, b);
+    } else {
+      const char* p = block.bytes.data();
+      std::size_t length = GetLength(p);  // the first entry, whole
+      p += length;
+      for (std::size_t i = 1; i < gone; ++i) {
+        (void)GetLength(p);  // the bytes shared with the one before
+        length = GetLength(p);
+        p += length;
+      }
+      block.bytes.resize(static_cast<std::size_t>(p - block.bytes.data()));
+      block.selected &= ~(std::uint32_t{1} << gone);
+      --block.count;
+      stale_from_ = std::min(stale_from_, b + 1);
+    }
+    --count_;
+    return;
+  }
   const std::uint32_t first = blocks_[b].first;
   std::vector<Block> one(1, std::move(blocks_[b]));
   std::vector<Block> rewritten;
@@ -412,7 +437,6 @@ void EntryList::Remove(int index) {
     blocks_[b] = std::move(rewritten.front());
     stale_from_ = std::min(stale_from_, b + 1);
   }
-  cached_ = SIZE_MAX;
   --count_;
 }
 

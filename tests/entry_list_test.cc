@@ -151,11 +151,16 @@ TEST(EntryListTest, MatchesInsertingOneByOne) {
       list.SetSelected(static_cast<int>(at), on);
       model[at].second = on;
     }
-    for (int i = 0; i < 40 && !model.empty(); ++i) {
-      const std::size_t at = i % 2 == 0 ? random() % model.size() : model.size() - 1;
+    // Removals: anywhere, the list's last entry, an entry that may end its
+    // block (the 32nd, the 64th).
+    for (int i = 0; i < 60 && !model.empty(); ++i) {
+      const std::size_t at = i % 3 == 0   ? random() % model.size()
+                             : i % 3 == 1 ? model.size() - 1
+                                          : std::min<std::size_t>(i % 2 == 0 ? 31 : 63, model.size() - 1);
       list.Remove(static_cast<int>(at));
       model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
     }
+    check(batch.name);
     std::vector<int> ascending;
     for (std::size_t i = 0; i < model.size(); i += 3 + random() % 5) ascending.push_back(static_cast<int>(i));
     list.RemoveIndices(ascending);
