@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kartownik {
@@ -44,20 +45,23 @@ std::string NameKey(std::string_view path);
 class FolderEntries {
  public:
   /// Notes the regular file name, numbered file; Finish once all are noted.
-  void Add(std::string_view name, std::uint64_t file) { entries_.push_back({Key(name), file}); }
+  void Add(std::string_view name, std::uint64_t file) { noted_.push_back({Key(name), file}); }
   /// The folder's device, for every file noted.
   void Finish(std::uint64_t device);
   /// The identity of the file name (without its folder), when listed.
   bool Find(std::string_view name, FileId& id) const;
-  bool Empty() const { return entries_.empty(); }
+  bool Empty() const { return keys_.empty(); }
 
  private:
-  struct Entry {
-    std::uint64_t key;
-    std::uint64_t file;
-  };
   static std::uint64_t Key(std::string_view name);
-  std::vector<Entry> entries_;  // by key; a key that two names share is left out
+  // A run holds the listings of every folder of its pages at once: 12 bytes
+  // a file where the file numbers of the folder share their upper half (as
+  // they mostly do), 16 where they do not.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> noted_;  // until Finish
+  std::vector<std::uint64_t> keys_;  // sorted; a key that two names share is left out
+  std::vector<std::uint32_t> low_;   // the lower half of each key's file number, or
+  std::vector<std::uint64_t> wide_;  // each key's whole file number
+  std::uint64_t high_ = 0;           // the upper half every file number shares, with low_
   std::uint64_t device_ = 0;
 };
 

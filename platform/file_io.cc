@@ -690,26 +690,41 @@ std::uint64_t FolderEntries::Key(std::string_view name) {
 
 void FolderEntries::Finish(std::uint64_t device) {
   device_ = device;
-  std::sort(entries_.begin(), entries_.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::sort(noted_.begin(), noted_.end());
   // A key that two names share tells neither: both are looked up instead.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < entries_.size();) {
+  keys_.clear();
+  low_.clear();
+  wide_.clear();
+  std::size_t kept = 0;
+  bool one_high = true;
+  for (std::size_t i = 0; i < noted_.size();) {
     std::size_t j = i + 1;
-    while (j < entries_.size() && entries_[j].key == entries_[i].key) ++j;
-    if (j == i + 1) entries_[out++] = entries_[i];
+    while (j < noted_.size() && noted_[j].first == noted_[i].first) ++j;
+    if (j == i + 1) {
+      noted_[kept++] = noted_[i];
+      one_high = one_high && noted_[i].second >> 32 == noted_.front().second >> 32;
+    }
     i = j;
   }
-  entries_.resize(out);
-  entries_.shrink_to_fit();
+  keys_.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) keys_.push_back(noted_[i].first);
+  if (one_high) {
+    high_ = kept == 0 ? 0 : noted_.front().second >> 32 << 32;
+    low_.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) low_.push_back(static_cast<std::uint32_t>(noted_[i].second));
+  } else {
+    wide_.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) wide_.push_back(noted_[i].second);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>>().swap(noted_);
 }
 
 bool FolderEntries::Find(std::string_view name, FileId& id) const {
   const std::uint64_t key = Key(name);
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                   [](const Entry& e, std::uint64_t k) { return e.key < k; });
-  if (it == entries_.end() || it->key != key) return false;
-  id = FileId{device_, it->file};
+  const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+  if (it == keys_.end() || *it != key) return false;
+  const auto i = static_cast<std::size_t>(it - keys_.begin());
+  id = FileId{device_, wide_.empty() ? high_ | low_[i] : wide_[i]};
   return true;
 }
 

@@ -194,6 +194,33 @@ TEST(FileIdTest, IdentifierFromTheFolderAgreesWithTheWholePath) {
   }
 }
 
+// A listing gives back every file number noted, whole: those of a folder
+// that share their upper half (kept as their lower halves) and those that do
+// not; a name not noted is not found.
+TEST(FileIdTest, FolderEntriesGiveBackTheirNumbers) {
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> files;
+  } cases[] = {
+      {"small numbers", {12, 13, 4000000000u}},
+      {"one upper half", {0x500000001ull, 0x5ffffffffull, 0x500000000ull}},
+      {"upper halves that differ", {7, 0x100000007ull, 0xffffffff00000007ull}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderEntries listing;
+    for (std::size_t i = 0; i < c.files.size(); ++i) listing.Add("page" + std::to_string(i) + ".html", c.files[i]);
+    listing.Finish(99);
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      FileId id;
+      ASSERT_TRUE(listing.Find("page" + std::to_string(i) + ".html", id)) << i;
+      EXPECT_EQ(id, (FileId{99, c.files[i]})) << i;
+    }
+    FileId id;
+    EXPECT_FALSE(listing.Find("page9.html", id));
+  }
+}
+
 #ifndef _WIN32
 // The reading of a folder that removes the temporary files an ended process
 // left there gives each regular file the identity that looking it up gives
