@@ -1,7 +1,14 @@
 // kartownik-cli serve: the watch loop with a preview server of the site's
 // folder whose pages reload after every build.
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+extern char** environ;
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -10,8 +17,6 @@
 #include "cli/commands.h"
 #include "cli/site_loop.h"
 #include "cli/site_server.h"
-
-extern char** environ;
 
 namespace kartownik {
 namespace {
@@ -31,6 +36,17 @@ bool IsLoopback(const std::string& host) {
 }
 
 // The desktop's browser, without waiting for it.
+#ifdef _WIN32
+void OpenInBrowser(const std::string& url) {
+  // The address is ASCII: the shell's open of it starts the user's browser
+  // (which it may do through COM).
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const std::wstring wide(url.begin(), url.end());
+  const auto done = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (done <= 32) std::fputs("Uwaga: nie mogę uruchomić przeglądarki\n", stderr);
+}
+#else
 void OpenInBrowser(const std::string& url) {
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid;
@@ -45,6 +61,7 @@ void OpenInBrowser(const std::string& url) {
     ::waitpid(pid, &status, 0);
   }).detach();
 }
+#endif
 
 int RunServe(ServeArgs& args) {
   if (!IsLoopback(args.host)) {
@@ -93,7 +110,8 @@ Command AddServeCommand(CLI::App& parent) {
                   "Adres, na którym serwer nasłuchuje (domyślnie 127.0.0.1; inny udostępnia\n"
                   "witrynę w sieci)")
       ->type_name("ADRES");
-  app->add_flag("--open", args->open, "Otwiera stronę w przeglądarce (xdg-open)");
+  app->add_flag("--open", args->open,
+                "Otwiera stronę w przeglądarce (xdg-open, w Windows przeglądarka systemu)");
   app->add_flag("--log", args->log, "Wypisuje każde żądanie na standardowe wyjście błędów");
   return {app, [args] { return RunServe(*args); }};
 }

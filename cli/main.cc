@@ -168,8 +168,8 @@ int RunCommandLine(int argc, char** argv) {
   app.footer("Pomoc polecenia: kartownik-cli POLECENIE --help");
   std::vector<Command> commands = {AddMergeCommand(app), AddBuildCommand(app),
                                    AddSettingsCommand(app), AddCheckCommand(app)};
-#ifndef _WIN32
   commands.push_back(AddWatchCommand(app));
+#ifdef KARTOWNIK_HAVE_SERVE
   commands.push_back(AddServeCommand(app));
 #endif
 #ifdef KARTOWNIK_HAVE_PUBLISH
@@ -230,6 +230,10 @@ int RunCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
+  // The C run-time buffers standard error when it is a file or a pipe;
+  // messages go out as they are written, as on other systems (a watch or
+  // serve loop shows each build's as it ends).
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   UseUtf8Console();
   const bool own_console = OwnsConsole();
   const int status = RunCommandLine(argc, argv);

@@ -1,7 +1,15 @@
 #include "cli/site_server.h"
 
+#include <httplib.h>  // first: on Windows it includes winsock2.h before windows.h
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/wide_path.h"
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -12,8 +20,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <httplib.h>
 
 #include "platform/file_io.h"
 
@@ -55,16 +61,93 @@ bool IsHtml(const std::string& path) {
   return ext == "html" || ext == "htm";
 }
 
+enum class Kind { kMissing, kFolder, kFile, kOther };
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+
+std::string Utf8(const wchar_t* wide, int size) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide, size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+// The real path of path (links and junctions followed, in the file system's
+// own case), or empty when it does not exist or is no file of a disk (a
+// device such as CON).
+std::string RealPath(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return "";
+  const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::wstring real;
+  if (::GetFileType(h) == FILE_TYPE_DISK) {
+    real.resize(1024);
+    DWORD n = ::GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), VOLUME_NAME_DOS);
+    if (n >= real.size()) {
+      real.resize(n + 1);
+      n = ::GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()), VOLUME_NAME_DOS);
+    }
+    real.resize(n < real.size() ? n : 0);
+  }
+  ::CloseHandle(h);
+  if (real.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    real = L"\\\\" + real.substr(8);
+  } else if (real.rfind(L"\\\\?\\", 0) == 0) {
+    real = real.substr(4);
+  }
+  return Utf8(real.data(), static_cast<int>(real.size()));
+}
+
+Kind KindOf(const std::string& real) {
+  const std::wstring wide = WidePath(real);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Kind::kMissing;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Kind::kFolder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return Kind::kOther;
+  return Kind::kFile;
+}
+
+// Names that Windows would take for another: a trailing dot or space is
+// dropped, a colon names a stream of the file.
+bool NameOfAnother(const std::string& part) {
+  return part.back() == '.' || part.back() == ' ' || part.find(':') != std::string::npos;
+}
+#else
+constexpr char kSeparator = '/';
+
 // The real path of path, or empty when it does not exist.
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
 }
 
+Kind KindOf(const std::string& real) {
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0) return Kind::kMissing;
+  if (S_ISDIR(st.st_mode)) return Kind::kFolder;
+  return S_ISREG(st.st_mode) ? Kind::kFile : Kind::kOther;
+}
+
+bool NameOfAnother(const std::string&) { return false; }
+#endif
+
 bool Inside(const std::string& real, const std::string& root) {
   if (real == root) return true;
-  const std::string prefix = root == "/" ? root : root + "/";
+  const std::string prefix = !root.empty() && root.back() == kSeparator ? root : root + kSeparator;
   return real.compare(0, prefix.size(), prefix) == 0;
+}
+
+// True when a component of real below root begins with "." (after links are
+// followed, and on Windows a short 8.3 name is taken to its long one).
+bool HiddenBelow(const std::string& real, const std::string& root) {
+  for (std::size_t at = root.empty() ? 0 : root.size() - 1; at < real.size(); ++at) {
+    if (real[at] == kSeparator && at + 1 < real.size() && real[at + 1] == '.') return true;
+  }
+  return false;
 }
 
 enum class Found { kFile, kFolderWithoutSlash, kRefused, kMissing };
@@ -84,23 +167,24 @@ Found FileFor(const std::string& root, const std::string& url_path, std::string&
     if (part.empty() || part == ".") continue;
     if (part == "..") return Found::kRefused;
     if (part[0] == '.') return Found::kMissing;  // hidden files, our temporary files
-    relative += "/" + part;
+    if (NameOfAnother(part)) return Found::kRefused;
+    relative += kSeparator + part;
   }
   const std::string real = RealPath(root + relative);
   if (real.empty()) return Found::kMissing;
   if (!Inside(real, root)) return Found::kRefused;
-  struct stat st;
-  if (::stat(real.c_str(), &st) != 0) return Found::kMissing;
-  if (S_ISDIR(st.st_mode)) {
+  if (HiddenBelow(real, root)) return Found::kMissing;
+  const Kind kind = KindOf(real);
+  if (kind == Kind::kFolder) {
     if (url_path.back() != '/') return Found::kFolderWithoutSlash;
-    const std::string index = RealPath(real + "/index.html");
+    const std::string index = RealPath(real + kSeparator + "index.html");
     if (index.empty()) return Found::kMissing;
     if (!Inside(index, root)) return Found::kRefused;
-    if (::stat(index.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::kMissing;
+    if (HiddenBelow(index, root) || KindOf(index) != Kind::kFile) return Found::kMissing;
     file = index;
     return Found::kFile;
   }
-  if (!S_ISREG(st.st_mode)) return Found::kMissing;
+  if (kind != Kind::kFile) return Found::kMissing;
   file = real;
   return Found::kFile;
 }
@@ -199,9 +283,15 @@ SiteServer::SiteServer(std::string root, bool log) : state_(std::make_unique<Sta
   // again), not the library's SO_REUSEPORT, with which another program of
   // the user could listen on the same port and take the pages' requests,
   // and a port in use would not be refused.
-  server.set_socket_options([](int sock) {
+  // On Windows the same safety is SO_EXCLUSIVEADDRUSE alone (there
+  // SO_REUSEADDR would let another socket take the port).
+  server.set_socket_options([](socket_t sock) {
     int yes = 1;
+#ifdef _WIN32
+    ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
   });
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
@@ -308,12 +398,20 @@ bool SiteServer::Bind(const std::string& host, int port, std::string& error) {
     port_ = port;
     return true;
   }
+#ifdef _WIN32
+  // A port another socket holds for its own use is refused as WSAEACCES.
+  const int err = ::WSAGetLastError();
+  const bool in_use = err == WSAEADDRINUSE || err == WSAEACCES;
+  const std::string why = err != 0 ? " (błąd " + std::to_string(err) + ")" : std::string();
+#else
   const int err = errno;
-  if (err == EADDRINUSE) {
+  const bool in_use = err == EADDRINUSE;
+  const std::string why = err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string();
+#endif
+  if (in_use) {
     error = "port " + std::to_string(port) + " jest zajęty; wybierz inny (--port N, --port 0: wolny)";
   } else {
-    error = "nie mogę nasłuchiwać na " + host + ":" + std::to_string(port) +
-            (err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string());
+    error = "nie mogę nasłuchiwać na " + host + ":" + std::to_string(port) + why;
   }
   return false;
 }

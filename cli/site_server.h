@@ -6,8 +6,9 @@
 //
 // Only files of the folder are served: a path with a ".." component (also
 // percent-encoded), a backslash or a NUL, a name beginning with "." (our
-// temporary files among them), and a symbolic link that leads out of the
-// folder are refused; so is anything but a regular file. Requests are
+// temporary files among them, also when a link or, on Windows, a short name
+// leads to one), and a symbolic link that leads out of the folder are
+// refused; so is anything but a regular file. Requests are
 // bounded in size (the request line and each header line to 8 KB, a body to
 // 64 KB) and in time (5 s to read or write, 5 s idle).
 #ifndef KARTOWNIK_CLI_SITE_SERVER_H_

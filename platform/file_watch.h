@@ -2,12 +2,11 @@
 // its author saves a file. Files are watched through their folders, so that
 // every way an editor saves is seen: writing the file in place, writing a
 // temporary file and renaming it over the file, removing the file and
-// creating it again.
+// creating it again. (Linux: inotify; Windows: ReadDirectoryChangesW.)
 #ifndef KARTOWNIK_PLATFORM_FILE_WATCH_H_
 #define KARTOWNIK_PLATFORM_FILE_WATCH_H_
 
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,8 @@ class FileWatcher {
   /// A change to a watched file. whole: the file was closed after writing,
   /// renamed into place or touched, so it is whole now; not whole: it was
   /// created, removed or renamed away, and more is likely to follow at once.
+  /// (Windows tells of writes but not of the close: there a file written in
+  /// place is not whole, one renamed into place is.)
   struct Change {
     std::string path;
     bool whole;
@@ -41,15 +42,8 @@ class FileWatcher {
   void Wake();
 
  private:
-  struct Folder {
-    int id = -1;
-    std::set<std::string> names;
-  };
-  std::map<std::string, Folder> folders_;
-  std::map<int, std::string> by_id_;
-  int fd_ = -1;
-  int wake_fd_ = -1;
-  [[maybe_unused]] void* wake_event_ = nullptr;  // the Windows build's wake-up event
+  struct Impl;  // the system's watches: platform/posix/, platform/win32/
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kartownik

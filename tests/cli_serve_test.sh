@@ -21,6 +21,7 @@ printf '<html><body>pod</body></html>' >podstrona/index.html
 printf 'ukryty' >.ukryty
 ln -s /etc/hostname na-zewnatrz.html
 ln -s index.tda wewnatrz.txt
+ln -s .ukryty widoczny.txt
 
 "$cli" serve --no-sync --port 0 strona.tls >"$work/out" 2>"$work/err" &
 pids+=($!)
@@ -51,6 +52,7 @@ done <<'TABLE'
 404 /brak.html
 404 /.ukryty
 200 /wewnatrz.txt
+404 /widoczny.txt
 403 /na-zewnatrz.html
 403 /../etc/hostname
 403 /podstrona/../../etc/hostname

@@ -22,21 +22,7 @@ pid=$!
 until_found "first build" "$work/err" "Czekam na zmiany"
 [ -s index.html ] || { echo "FAIL: index.html not built" >&2; fail=1; }
 
-# In place: the file is written and closed.
-sed 's/Witamy w Pracowni Lamp/ZAPISANY_NA_MIEJSCU/' index.tda >"$work/index.tda"
-cat "$work/index.tda" >index.tda
-until_found "write in place" index.html "ZAPISANY_NA_MIEJSCU"
-
-# A temporary file renamed over the data file.
-sed 's/<<<1>>>/<<<1>>>Przemianowany /' o-nas.tda >.o-nas.tda.swp && mv .o-nas.tda.swp o-nas.tda
-until_found "rename over" o-nas.html "Przemianowany"
-
-# Removed, then created again.
-cp kontakt.tda "$work/kontakt.tda"
-rm kontakt.tda
-sleep 0.05
-sed 's/<<<1>>>/<<<1>>>Od nowa /' "$work/kontakt.tda" >kontakt.tda
-until_found "remove and create" kontakt.html "Od nowa"
+editors_saves "" "$work"
 
 # A template that cannot be read: the build stops, the loop goes on, and
 # the next good save builds the pages; its link to a missing page is the

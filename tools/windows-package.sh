@@ -8,7 +8,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh"
 build=$top/build-win
-cmake --preset windows -S "$top" >/dev/null
+# serve's server: Debian's source of cpp-httplib, with its patches.
+"$top/tools/debian-source.sh" cpp-httplib "$build/deps" >/dev/null
+cmake --preset windows -S "$top" -DKARTOWNIK_REQUIRE_PARTS=windows-serve >/dev/null
 cmake --build --preset windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 out=$build/package

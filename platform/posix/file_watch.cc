@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace kartownik {
 namespace {
@@ -34,15 +36,27 @@ std::string JoinName(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-FileWatcher::FileWatcher()
-    : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+struct FileWatcher::Impl {
+  struct Folder {
+    int id = -1;
+    std::set<std::string> names;
+  };
+  std::map<std::string, Folder> folders;
+  std::map<int, std::string> by_id;
+  int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-FileWatcher::~FileWatcher() {
-  if (fd_ >= 0) ::close(fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
-}
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+    if (wake_fd >= 0) ::close(wake_fd);
+  }
+};
 
-bool FileWatcher::Ok() const { return fd_ >= 0 && wake_fd_ >= 0; }
+FileWatcher::FileWatcher() : impl_(std::make_unique<Impl>()) {}
+
+FileWatcher::~FileWatcher() = default;
+
+bool FileWatcher::Ok() const { return impl_->fd >= 0 && impl_->wake_fd >= 0; }
 
 void FileWatcher::Watch(const std::vector<std::string>& files) {
   std::map<std::string, std::set<std::string>> wanted;
@@ -51,30 +65,30 @@ void FileWatcher::Watch(const std::vector<std::string>& files) {
     SplitPath(file, folder, name);
     if (!name.empty()) wanted[folder].insert(name);
   }
-  for (auto it = folders_.begin(); it != folders_.end();) {
+  for (auto it = impl_->folders.begin(); it != impl_->folders.end();) {
     if (wanted.count(it->first) == 0) {
       if (it->second.id >= 0) {
-        ::inotify_rm_watch(fd_, it->second.id);
-        by_id_.erase(it->second.id);
+        ::inotify_rm_watch(impl_->fd, it->second.id);
+        impl_->by_id.erase(it->second.id);
       }
-      it = folders_.erase(it);
+      it = impl_->folders.erase(it);
     } else {
       ++it;
     }
   }
   for (auto& [path, names] : wanted) {
-    Folder& f = folders_[path];
+    Impl::Folder& f = impl_->folders[path];
     f.names = std::move(names);
-    if (f.id >= 0 || fd_ < 0) continue;
-    f.id = ::inotify_add_watch(fd_, path.c_str(), kWholeEvents | kPartialEvents | IN_ONLYDIR);
-    if (f.id >= 0) by_id_[f.id] = path;
+    if (f.id >= 0 || impl_->fd < 0) continue;
+    f.id = ::inotify_add_watch(impl_->fd, path.c_str(), kWholeEvents | kPartialEvents | IN_ONLYDIR);
+    if (f.id >= 0) impl_->by_id[f.id] = path;
   }
 }
 
 std::vector<FileWatcher::Change> FileWatcher::Wait(int timeout_ms) {
   std::vector<Change> changes;
   if (!Ok()) return changes;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  pollfd fds[2] = {{impl_->fd, POLLIN, 0}, {impl_->wake_fd, POLLIN, 0}};
   int ready;
   do {
     ready = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
@@ -82,27 +96,27 @@ std::vector<FileWatcher::Change> FileWatcher::Wait(int timeout_ms) {
   if (ready <= 0) return changes;
   if ((fds[1].revents & POLLIN) != 0) {
     std::uint64_t count;
-    (void)!::read(wake_fd_, &count, sizeof count);
+    (void)!::read(impl_->wake_fd, &count, sizeof count);
     return changes;
   }
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    const ssize_t got = ::read(impl_->fd, buffer, sizeof buffer);
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & IN_Q_OVERFLOW) != 0) {
         // Events were lost: every file may have changed.
-        for (const auto& [path, folder] : folders_) {
+        for (const auto& [path, folder] : impl_->folders) {
           for (const std::string& n : folder.names) changes.push_back({JoinName(path, n), false});
         }
         continue;
       }
-      const auto folder = by_id_.find(event->wd);
-      if (folder == by_id_.end() || event->len == 0) continue;
+      const auto folder = impl_->by_id.find(event->wd);
+      if (folder == impl_->by_id.end() || event->len == 0) continue;
       const std::string name(event->name);
-      const Folder& f = folders_[folder->second];
+      const Impl::Folder& f = impl_->folders[folder->second];
       if (f.names.count(name) == 0) continue;
       changes.push_back({JoinName(folder->second, name), (event->mask & kWholeEvents) != 0});
     }
@@ -111,9 +125,9 @@ std::vector<FileWatcher::Change> FileWatcher::Wait(int timeout_ms) {
 }
 
 void FileWatcher::Wake() {
-  if (wake_fd_ < 0) return;
+  if (impl_->wake_fd < 0) return;
   const std::uint64_t one = 1;
-  (void)!::write(wake_fd_, &one, sizeof one);
+  (void)!::write(impl_->wake_fd, &one, sizeof one);
 }
 
 }  // namespace kartownik

@@ -6,8 +6,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
-# The Win32 window (kartownik.exe) must be built, and the Windows-only source
-# of the Qt window compiled.
-cmake --preset windows "-DKARTOWNIK_REQUIRE_PARTS=windows;windows-window-source;window" >/dev/null
+# serve's server: Debian's source of cpp-httplib, with its patches.
+tools/debian-source.sh cpp-httplib build-win/deps >/dev/null
+# The Win32 window (kartownik.exe) must be built, the Windows-only source of
+# the Qt window compiled, and serve built in.
+cmake --preset windows "-DKARTOWNIK_REQUIRE_PARTS=windows;windows-window-source;window;windows-serve" >/dev/null
 cmake --build --preset windows
 ctest --preset windows
