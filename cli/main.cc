@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
 #ifdef _WIN32
+#include "platform/win32/utf16.h"
 #include "platform/win32/wide_path.h"
 #endif
 
@@ -75,13 +76,7 @@ std::vector<std::string> Utf8Arguments() {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr) return out;
-  for (int i = 0; i < count; ++i) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1u, '\0');
-    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
-    arg.resize(arg.size() - 1);
-    out.push_back(std::move(arg));
-  }
+  for (int i = 0; i < count; ++i) out.push_back(kartownik::Utf16ToUtf8(wide[i]));
   ::LocalFree(wide);
   return out;
 }

@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/win32/utf16.h"
 #include "platform/win32/wide_path.h"
 #else
 #include <sys/socket.h>
@@ -66,13 +67,6 @@ enum class Kind { kMissing, kFolder, kFile, kOther };
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 
-std::string Utf8(const wchar_t* wide, int size) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide, size, utf8.data(), n, nullptr, nullptr);
-  return utf8;
-}
-
 // The real path of path (links and junctions followed, in the file system's
 // own case), or empty when it does not exist or is no file of a disk (a
 // device such as CON).
@@ -99,7 +93,7 @@ std::string RealPath(const std::string& path) {
   } else if (real.rfind(L"\\\\?\\", 0) == 0) {
     real = real.substr(4);
   }
-  return Utf8(real.data(), static_cast<int>(real.size()));
+  return Utf16ToUtf8(real);
 }
 
 Kind KindOf(const std::string& real) {

@@ -1,8 +1,7 @@
 // Every conversion between the program's character sets: Windows-1250, the
 // 8-bit code page of the program's files, UTF-8, in which the program keeps
 // its own texts and Linux editors write theirs, and ISO-8859-2, in which pages
-// may be written. (The Win32 layers turn UTF-8 into the system's UTF-16 wide
-// strings where they call the API.)
+// may be written. (The UTF-16 of the Windows wide calls: win32/utf16.h.)
 #ifndef KARTOWNIK_PLATFORM_CP1250_H_
 #define KARTOWNIK_PLATFORM_CP1250_H_
 

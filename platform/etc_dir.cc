@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/utf16.h"
 #endif
 
 namespace kartownik {
@@ -20,13 +22,8 @@ namespace {
 std::string Env(const char* name) {
   const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
   const wchar_t* value = ::_wgetenv(wide_name.c_str());
-  if (value == nullptr || *value == L'\0') return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return std::string();
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, value, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
+  if (value == nullptr) return std::string();
+  return Utf16ToUtf8(value);
 }
 #else
 std::string Env(const char* name) {
@@ -47,11 +44,8 @@ std::filesystem::path NativePath(const std::string& path) {
 #ifdef _WIN32
   // The path is UTF-8: converted here, not left to how the run-time library
   // reads an 8-bit string.
-  const int size = static_cast<int>(path.size());
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
-  if (n <= 0) return std::filesystem::path();
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), n);
+  const std::wstring wide = Utf8ToUtf16(path);
+  if (wide.empty()) return std::filesystem::path();
   return std::filesystem::path(wide);
 #else
   return std::filesystem::path(path);
@@ -80,12 +74,7 @@ std::string ProgramDirectory() {
   const std::size_t slash = self.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return {};
   self.resize(slash);
-  const int size = static_cast<int>(self.size());
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, self.data(), size, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, self.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
+  return Utf16ToUtf8(self);
 }
 #else
 // The folder of the running program, or empty when it cannot be told.

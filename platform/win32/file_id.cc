@@ -2,6 +2,7 @@
 
 #include "platform/file_id.h"
 #include "platform/file_io.h"
+#include "platform/win32/utf16.h"
 #include "platform/win32/wide_path.h"
 
 namespace kartownik {
@@ -42,12 +43,9 @@ bool FileIdentifier::Look(const std::string& path, FileId& id, long long& mod_ti
 }
 
 std::string NameKey(std::string_view path) {
-  if (path.empty() || path.size() > 0x7fffffff) return std::string(path);
-  const int size = static_cast<int>(path.size());
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
-  if (n <= 0) return std::string(path);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), n);
+  const std::wstring wide = Utf8ToUtf16(path);
+  if (wide.empty()) return std::string(path);
+  const int n = static_cast<int>(wide.size());
   // The simple upper-case mapping of no language, which is what file names
   // are compared by (no Turkish dotted I, no ß to SS).
   std::wstring upper(wide.size(), L'\0');
@@ -55,10 +53,7 @@ std::string NameKey(std::string_view path) {
                       nullptr, nullptr, 0) != n) {
     return std::string(path);
   }
-  const int m = ::WideCharToMultiByte(CP_UTF8, 0, upper.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string key(static_cast<std::size_t>(m > 0 ? m : 0), '\0');
-  if (m > 0) ::WideCharToMultiByte(CP_UTF8, 0, upper.data(), n, key.data(), m, nullptr, nullptr);
-  return key;
+  return Utf16ToUtf8(upper);
 }
 
 }  // namespace kartownik

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <map>
 
+#include "platform/file_id.h"
+#include "platform/win32/utf16.h"
 #include "platform/win32/wide_path.h"
 
 namespace kartownik {
@@ -34,22 +36,6 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   }
 }
 
-// Windows compares names without regard to case: the key of a name is its
-// upper-case form.
-std::wstring NameKey(const wchar_t* name, std::size_t length) {
-  std::wstring key(name, length);
-  if (!key.empty()) ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-  return key;
-}
-
-std::wstring WideName(const std::string& utf8) {
-  const int size = static_cast<int>(utf8.size());
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
-  return wide;
-}
-
 }  // namespace
 
 struct FileWatcher::Impl {
@@ -58,8 +44,9 @@ struct FileWatcher::Impl {
     ULONG_PTR key = 0;
     OVERLAPPED overlapped{};
     bool reading = false;
-    /// The watched files by the keys of their names, each its path as given.
-    std::map<std::wstring, std::string> names;
+    /// The watched files by the keys of their names (Windows compares names
+    /// without regard to case), each its path as given.
+    std::map<std::string, std::string> names;
     alignas(DWORD) std::byte buffer[64 * 1024];
   };
   HANDLE port = ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
@@ -102,12 +89,11 @@ FileWatcher::~FileWatcher() = default;
 bool FileWatcher::Ok() const { return impl_->port != nullptr; }
 
 void FileWatcher::Watch(const std::vector<std::string>& files) {
-  std::map<std::string, std::map<std::wstring, std::string>> wanted;
+  std::map<std::string, std::map<std::string, std::string>> wanted;
   std::string folder, name;
   for (const std::string& file : files) {
     SplitPath(file, folder, name);
-    const std::wstring wide = WideName(name);
-    if (!wide.empty()) wanted[folder][NameKey(wide.data(), wide.size())] = file;
+    if (!name.empty()) wanted[folder][NameKey(name)] = file;
   }
   for (auto it = impl_->folders.begin(); it != impl_->folders.end();) {
     if (wanted.count(it->first) == 0) {
@@ -168,7 +154,8 @@ std::vector<FileWatcher::Change> FileWatcher::Wait(int timeout_ms) {
     }
     for (DWORD at = 0; got != 0 && at + sizeof(FILE_NOTIFY_INFORMATION) <= got;) {
       const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(f.buffer + at);
-      const auto name = f.names.find(NameKey(info->FileName, info->FileNameLength / sizeof(wchar_t)));
+      const auto name = f.names.find(
+          NameKey(Utf16ToUtf8(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)))));
       if (name != f.names.end()) {
         changes.push_back({name->second, info->Action == FILE_ACTION_RENAMED_NEW_NAME});
       }
