@@ -265,9 +265,10 @@ void PageJobs::Add(std::string_view data_path) {
 }
 
 void PageJobs::Get(std::size_t k, PageJob& job) const {
-  const char* p = bytes_.data() + starts_[k / kEvery];
   std::string& path = job.data_path;
-  for (std::size_t i = k - k % kEvery;; ++i) {
+  const bool from_last = job.read_from == this && job.next == k && k % kEvery != 0 && k < count_;
+  const char* p = bytes_.data() + (from_last ? job.next_at : starts_[k / kEvery]);
+  for (std::size_t i = from_last ? k : k - k % kEvery;; ++i) {
     const std::size_t shared = GetLength(p);
     const std::size_t own = GetLength(p);
     path.resize(shared);
@@ -275,6 +276,9 @@ void PageJobs::Get(std::size_t k, PageJob& job) const {
     p += own;
     if (i == k) break;
   }
+  job.read_from = this;
+  job.next = k + 1;
+  job.next_at = static_cast<std::size_t>(p - bytes_.data());
   OutputNameInto(path, job.output_name);
 }
 

@@ -160,6 +160,12 @@ class PageBuilder {
 struct PageJob {
   std::string data_path;
   std::string output_name;
+  /// Where PageJobs::Get left off: the jobs read, the job after this one
+  /// and where its bytes begin, so that reading jobs in order decodes each
+  /// once.
+  const void* read_from = nullptr;
+  std::size_t next = SIZE_MAX;
+  std::size_t next_at = 0;
 };
 
 /// The page of a data file: its name with the last three letters replaced
@@ -178,7 +184,8 @@ class PageJobs {
   void Add(std::string_view data_path);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  /// Job k, into job (its strings keep their storage from call to call).
+  /// Job k, into job (its strings keep their storage from call to call);
+  /// quickest when job holds job k-1 as Get left it.
   void Get(std::size_t k, PageJob& job) const;
 
  private:

@@ -18,45 +18,41 @@ std::uint64_t Mix(std::uint64_t h) {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// The jobs of each page key, in the run's order: First(key) is the first
-// job whose page has it, Next(k) the next one after job k. A hash table of
-// the first job of each key, open addressing.
-class JobsByPage {
+// The last job so far of each page key: a hash table, open addressing.
+class LastJobOfPage {
  public:
-  explicit JobsByPage(const std::vector<std::uint64_t>& pages)
-      : pages_(pages), next_(pages.size(), kNone) {
+  explicit LastJobOfPage(const std::vector<std::uint64_t>& pages) {
     std::size_t keyed = 0;
     for (const std::uint64_t key : pages) keyed += key != 0;
     std::size_t size = 16;
     while (size < 2 * keyed) size *= 2;
     mask_ = size - 1;
-    first_.assign(size, kNone);
-    std::vector<std::uint32_t> last(size, kNone);
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-      if (pages[k] == 0) continue;
-      const std::size_t slot = SlotOf(pages[k]);
-      if (first_[slot] == kNone) {
-        first_[slot] = static_cast<std::uint32_t>(k);
-      } else {
-        next_[last[slot]] = static_cast<std::uint32_t>(k);
-      }
-      last[slot] = static_cast<std::uint32_t>(k);
-    }
+    slots_.assign(size, Slot{0, kNone});
   }
 
-  std::uint32_t First(std::uint64_t key) const { return key == 0 ? kNone : first_[SlotOf(key)]; }
-  std::uint32_t Next(std::size_t k) const { return next_[k]; }
+  /// The last job noted for key (not 0); kNone for none.
+  std::uint32_t Last(std::uint64_t key) const { return slots_[SlotOf(key)].job; }
+  /// Job k is the last one so far whose page is key (not 0); returns the
+  /// one before it, or kNone.
+  std::uint32_t Note(std::uint64_t key, std::uint32_t k) {
+    Slot& slot = slots_[SlotOf(key)];
+    const std::uint32_t before = slot.job;
+    slot = Slot{key, k};
+    return before;
+  }
 
  private:
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t job;
+  };
   std::size_t SlotOf(std::uint64_t key) const {
     std::size_t slot = static_cast<std::size_t>(Mix(key)) & mask_;
-    while (first_[slot] != kNone && pages_[first_[slot]] != key) slot = (slot + 1) & mask_;
+    while (slots_[slot].job != kNone && slots_[slot].key != key) slot = (slot + 1) & mask_;
     return slot;
   }
 
-  const std::vector<std::uint64_t>& pages_;
-  std::vector<std::uint32_t> next_;
-  std::vector<std::uint32_t> first_;  // by slot
+  std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
 
@@ -76,24 +72,21 @@ std::uint64_t PageNameKey(std::string_view full_name) {
 RunPlan::RunPlan(const RunFiles& files, bool skips_pages)
     : depends_on_(files.pages.size(), 0), up_to_date_(files.pages.size(), 0) {
   const std::size_t n = files.pages.size();
-  const JobsByPage by_page(files.pages);
+  // One pass in the run's order: when job k comes, the table holds the last
+  // earlier job of every page.
+  LastJobOfPage last(files.pages);
   for (std::size_t k = 0; k < n; ++k) {
-    // The last job before k whose page is k's data file.
-    for (std::uint32_t j = by_page.First(files.data[k]); j < k; j = by_page.Next(j)) {
-      depends_on_[k] = j + 1;
+    std::uint32_t depends_on = 0;
+    if (files.data[k] != 0) {
+      const std::uint32_t j = last.Last(files.data[k]);
+      if (j != kNone) depends_on = j + 1;
     }
-  }
-  if (skips_pages) {
-    // The last earlier job with the same page stands just before it.
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t next = files.pages[k] == 0 ? kNone : by_page.Next(k);
-      if (next != kNone) {
-        depends_on_[next] = std::max(depends_on_[next], static_cast<std::uint32_t>(k + 1));
-      }
+    if (files.pages[k] != 0) {
+      const std::uint32_t j = last.Note(files.pages[k], static_cast<std::uint32_t>(k));
+      if (skips_pages && j != kNone) depends_on = std::max(depends_on, j + 1);
     }
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    up_to_date_[k] = (files.flags[k] & RunFiles::kFoundUpToDate) != 0 && depends_on_[k] == 0;
+    depends_on_[k] = depends_on;
+    up_to_date_[k] = (files.flags[k] & RunFiles::kFoundUpToDate) != 0 && depends_on == 0;
   }
 }
 

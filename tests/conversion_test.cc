@@ -184,6 +184,22 @@ TEST(PageJobsTest, GivesBackEveryPathAndItsPage) {
     EXPECT_EQ(job.data_path, paths[k]) << k;
     EXPECT_EQ(job.output_name, MakeOutputName(paths[k])) << k;
   }
+  // In order each job goes on from the one before; a job last read from
+  // other jobs starts again.
+  PageJobs others;
+  others.Add("/inne/a.tda");
+  others.Add("/inne/b.tda");
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    jobs.Get(k, job);
+    EXPECT_EQ(job.data_path, paths[k]) << k;
+    if (k == 20) {
+      others.Get(0, job);
+      EXPECT_EQ(job.data_path, "/inne/a.tda");
+      jobs.Get(1, job);
+      EXPECT_EQ(job.data_path, paths[1]);
+      jobs.Get(k, job);
+    }
+  }
 }
 
 }  // namespace
