@@ -18,41 +18,39 @@ std::uint64_t Mix(std::uint64_t h) {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// The last job so far of each page key: a hash table, open addressing.
+// The last job so far of each page key: a hash table of jobs, open
+// addressing, whose keys are the jobs' own (pages[job]).
 class LastJobOfPage {
  public:
-  explicit LastJobOfPage(const std::vector<std::uint64_t>& pages) {
+  explicit LastJobOfPage(const std::vector<std::uint64_t>& pages) : pages_(pages) {
     std::size_t keyed = 0;
     for (const std::uint64_t key : pages) keyed += key != 0;
     std::size_t size = 16;
     while (size < 2 * keyed) size *= 2;
     mask_ = size - 1;
-    slots_.assign(size, Slot{0, kNone});
+    jobs_.assign(size, kNone);
   }
 
   /// The last job noted for key (not 0); kNone for none.
-  std::uint32_t Last(std::uint64_t key) const { return slots_[SlotOf(key)].job; }
-  /// Job k is the last one so far whose page is key (not 0); returns the
-  /// one before it, or kNone.
-  std::uint32_t Note(std::uint64_t key, std::uint32_t k) {
-    Slot& slot = slots_[SlotOf(key)];
-    const std::uint32_t before = slot.job;
-    slot = Slot{key, k};
+  std::uint32_t Last(std::uint64_t key) const { return jobs_[SlotOf(key)]; }
+  /// Job k is the last one so far whose page is pages[k] (not 0); returns
+  /// the one before it, or kNone.
+  std::uint32_t Note(std::uint32_t k) {
+    std::uint32_t& slot = jobs_[SlotOf(pages_[k])];
+    const std::uint32_t before = slot;
+    slot = k;
     return before;
   }
 
  private:
-  struct Slot {
-    std::uint64_t key;
-    std::uint32_t job;
-  };
   std::size_t SlotOf(std::uint64_t key) const {
     std::size_t slot = static_cast<std::size_t>(Mix(key)) & mask_;
-    while (slots_[slot].job != kNone && slots_[slot].key != key) slot = (slot + 1) & mask_;
+    while (jobs_[slot] != kNone && pages_[jobs_[slot]] != key) slot = (slot + 1) & mask_;
     return slot;
   }
 
-  std::vector<Slot> slots_;
+  const std::vector<std::uint64_t>& pages_;
+  std::vector<std::uint32_t> jobs_;  // by slot
   std::size_t mask_ = 0;
 };
 
@@ -82,7 +80,7 @@ RunPlan::RunPlan(const RunFiles& files, bool skips_pages)
       if (j != kNone) depends_on = j + 1;
     }
     if (files.pages[k] != 0) {
-      const std::uint32_t j = last.Note(files.pages[k], static_cast<std::uint32_t>(k));
+      const std::uint32_t j = last.Note(static_cast<std::uint32_t>(k));
       if (skips_pages && j != kNone) depends_on = std::max(depends_on, j + 1);
     }
     depends_on_[k] = depends_on;
