@@ -11,7 +11,7 @@
 #include "core/page_links.h"
 #include "core/site_check.h"
 #include "platform/file_io.h"
-#include "platform/file_primitives.h"
+#include "platform/file_system.h"
 
 namespace kartownik {
 namespace {

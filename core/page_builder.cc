@@ -715,13 +715,19 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
               const std::function<void(std::size_t)>& before,
               const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle) {
   const std::size_t n = jobs.size();
-  const RunShape shape =
-      ShapeRun(static_cast<std::size_t>(std::max(options.jobs, 1)), n, OpenFilesAllowed());
+  const std::size_t threads = static_cast<std::size_t>(std::max(options.jobs, 1));
+  RunShape shape = ShapeRun(threads, n, OpenFilesAllowed());
   PageStore store(options.sync);
+  if (threads == 1 && !options.dry_run && store.BatchesSyncs()) {
+    // One thread prepares the pages a window ahead of the commits, as two
+    // would, so that one sync takes the pages closed meanwhile.
+    shape = ShapeRun(2, n, OpenFilesAllowed());
+    shape.threads = std::min<std::size_t>(shape.threads, 1);
+  }
   PageBuilder in_turn(program, macros, reserve, options, inputs, store);
   PageJob job;
   std::unique_ptr<PagesAhead> ahead;
-  if (shape.threads > 1 && n <= kMostPlannedJobs) {
+  if (shape.threads > 0 && n <= kMostPlannedJobs) {
     try {
       ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, store,
                                            shape.threads, shape.window);

@@ -5,7 +5,8 @@
 // the old one or the new one, whole.
 //
 // One loop handles the pages in the run's order on the calling thread; with
-// more than one job, threads prepare pages ahead of it. A page whose
+// more than one job (or one, where the store batches syncs), threads prepare
+// pages ahead of it. A page whose
 // preparation could depend on a page not yet committed is prepared in its
 // turn instead, so the result is that of the sequential run. The pages go
 // through the run's page store (files/page_store.h), which decides how each
@@ -47,7 +48,7 @@ enum class PageStatus {
 int DefaultJobs();
 
 struct BuildOptions {
-  int jobs = 1;               ///< threads preparing pages; 1 runs sequentially
+  int jobs = 1;               ///< threads preparing pages (the pages are committed in order)
   DateMode date_mode = DateMode::kEvery;  ///< which pages are written
   /// The record of input times, read for ROZNA; when given, every page
   /// handled has its inputs' times in its outcome, to be recorded.
@@ -214,7 +215,8 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
 /// the page (a kWritten page it does not commit is discarded). When handle
 /// returns false the run stops: the pages prepared after it are discarded.
 /// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
-/// page is prepared in its turn. The pages go through one page store, whose
+/// page is prepared in its turn, except where the store batches syncs
+/// (PageStore::BatchesSyncs): one thread then prepares them ahead. The pages go through one page store, whose
 /// report (see PageStore::Finish) is returned once every page is done.
 StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
               int reserve, const BuildOptions& options, const SharedInputs& inputs,

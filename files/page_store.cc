@@ -1,20 +1,671 @@
 #include "files/page_store.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/interrupts.h"
 
 namespace kartownik {
 
+namespace {
+
+// How a page takes its old file's place (see PageStore).
+enum class Way {
+  kRename,    ///< the new file is renamed over the page
+  kExchange,  ///< the new file and the page are exchanged; the old file then goes
+  kSpare,     ///< exchanged, and the old file is kept as a spare
+};
+
+}  // namespace
+
 struct PageFile::State {
-  AtomicFile file;
+  std::string page;       ///< the page's own name
+  std::string temp;       ///< the hidden name of the new file (a new file or a spare)
+  Way way = Way::kRename;
+  bool sync = true;
+  bool local = false;     ///< on a local file system (see FolderTraits)
+  int fd = -1;            ///< the new file, while written
+  int held = -1;          ///< the new file once written, kept open (it marks the file as ours) until its rename
+  int old_fd = -1;        ///< the page's old file, held when its last name goes at the commit
+  std::uint64_t old_size = 0;
+  std::uint64_t written = 0;     ///< bytes written to the new file
+  std::uint64_t spare_size = 0;  ///< of the spare written over, 0 for a new file
+  bool failed = false;
+  // Durable: closed, and waiting for a sync (see Impl::MakeDurable).
+  bool waiting = false;
+  std::uint64_t device = 0;
+  unsigned long long close_order = 0;
 };
 
 struct PageStore::Impl {
-  bool sync = true;
+  explicit Impl(FileSystem& f, bool s) : files(f), sync(s), spares(*this), old_files(*this) {
+    const std::size_t allowed = OpenFilesAllowed();
+    most_held = static_cast<int>(std::min<std::size_t>(512, allowed / 4));
+  }
+
+  FileSystem& files;
+  const bool sync;
   bool finished = false;
+
+  // What is known of each folder, read once in the run.
+  std::mutex folders_mutex;
+  std::map<std::string, FolderTraits> traits;
+  std::set<std::string> swept;
+  std::set<std::string> changed;  // folders whose entries changed, synced at the end
+
+  std::mutex metadata_mutex;
+  std::string metadata_lost;
+
+  // Old files held open (pages under way and old files waiting to be
+  // freed), well under the process's limit of open files.
+  std::atomic<int> held{0};
+  int most_held = 512;
+
+  // Closed files whose data is still to be put on the device, by device:
+  // how many, and the close order up to which a sync of the whole file
+  // system has taken them. Syncs of the whole file system begun, and the
+  // latest begun of those that succeeded: everything done before it began is
+  // on the device.
+  struct DeviceSyncs {
+    std::size_t waiting = 0;
+    unsigned long long synced = 0;
+    unsigned long long whole_begun = 0;
+    unsigned long long whole_done = 0;
+  };
+  std::mutex durable_mutex;
+  std::map<std::uint64_t, DeviceSyncs> devices;
+  unsigned long long closed = 0;  // files closed so far, in order
+
+  // The old files that commits replaced: their temporary names removed and
+  // their last descriptors closed on threads of their own, in batches, so
+  // that the thread committing pages in order only hands them over. Freeing
+  // a file costs about as much as the rename or more (its data, on ext4 a
+  // journal transaction, on a memory file system every page of it).
+  class OldFiles {
+   public:
+    struct File {
+      int fd = -1;  ///< the old file held, or -1
+      std::uint64_t size = 0;
+      std::string name;  ///< the temporary name that holds it, or ""
+    };
+
+    explicit OldFiles(Impl& store) : store_(store) {}
+
+    void Add(File file) {
+      bool wake = false;
+      bool start = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes_ <= kMostBytes) {
+          bytes_ += file.size;
+          files_.push_back(std::move(file));
+          file = File();
+          if (files_.size() >= kBatch) {
+            wake = true;
+            start = threads_.size() < kMostThreads && idle_ == 0 &&
+                    (threads_.empty() || files_.size() >= 2 * kBatch);
+          }
+        }
+        if (start) {
+          try {
+            threads_.emplace_back([this] { Work(); });
+          } catch (const std::system_error&) {
+            // those there are take the batches, or Finish does
+          }
+        }
+      }
+      Free(file);
+      if (wake) work_.notify_one();
+    }
+
+    /// Frees what is left and ends the threads.
+    void Finish() {
+      std::vector<std::thread> threads;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+        threads.swap(threads_);
+      }
+      work_.notify_all();
+      for (std::thread& t : threads) t.join();
+      std::vector<File> files;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files.swap(files_);
+        bytes_ = 0;
+        finishing_ = false;
+      }
+      for (const File& file : files) Free(file);
+    }
+
+   private:
+    static constexpr std::size_t kBatch = 16;
+    static constexpr std::size_t kMostThreads = 4;
+    static constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
+
+    void Free(const File& file) {
+      if (!file.name.empty()) {
+        store_.files.Remove(file.name);
+        UnregisterTemp(file.name);
+      }
+      if (file.fd >= 0) store_.LetGoOfOld(file.fd);
+    }
+
+    void Work() {
+      std::vector<File> batch;
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        ++idle_;
+        work_.wait(lock, [this] { return files_.size() >= kBatch || finishing_; });
+        --idle_;
+        if (files_.empty()) return;  // finishing
+        const std::size_t take = std::min(files_.size(), kBatch);
+        for (std::size_t i = files_.size() - take; i < files_.size(); ++i) {
+          bytes_ -= files_[i].size;
+          batch.push_back(std::move(files_[i]));
+        }
+        files_.resize(files_.size() - take);
+        lock.unlock();
+        for (const File& file : batch) Free(file);
+        batch.clear();
+        lock.lock();
+      }
+    }
+
+    Impl& store_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::vector<File> files_;
+    std::uint64_t bytes_ = 0;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool finishing_ = false;
+  };
+
+  // The spares that commits left, of the folder committed into last: pages
+  // are committed in order, so the pages prepared next are mostly of that
+  // folder. Once commits move on to another folder, or when too many wait,
+  // the names are removed as old files are.
+  //
+  // A durable exchange must be on the device before its old file is written
+  // over: a power cut could otherwise leave the page's name on the old file,
+  // half written over. Such a spare waits, unsettled, until a sync of its
+  // file system (as the commits make them for the files closed meanwhile) or
+  // of its folder begun after its exchange has succeeded; whoever finds no
+  // settled spare and enough unsettled ones makes that sync of the folder,
+  // one for many.
+  class Spares {
+   public:
+    explicit Spares(Impl& store) : store_(store) {}
+
+    /// Unless settled, the spare waits for a sync of its folder, or of the
+    /// file system of device, begun after this.
+    void Give(const std::string& dir, std::string name, bool settled, std::uint64_t device) {
+      const unsigned long long ticket = settled ? 0 : store_.WholeSyncsBegun(device);
+      std::vector<std::string> gone;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dir != dir_) {
+          Forget(gone);
+          dir_ = dir;
+        }
+        if (settled_.size() + unsettled_.size() < kMost) {
+          if (settled) {
+            settled_.push_back(std::move(name));
+          } else {
+            unsettled_.push_back({std::move(name), device, ticket});
+          }
+          name.clear();
+        }
+      }
+      for (std::string& spare : gone) store_.DropSpare(std::move(spare));
+      if (!name.empty()) store_.DropSpare(std::move(name));
+    }
+
+    /// A spare of dir: one that commits left, else one made ahead.
+    bool Take(const std::string& dir, std::string& name) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (dir == dir_ && TakeLeft(lock, dir, name)) return true;
+      const auto made = made_.find(dir);
+      if (made == made_.end() || made->second.names.empty()) return false;
+      name = std::move(made->second.names.back());
+      made->second.names.pop_back();
+      return true;
+    }
+
+    /// How many spares to make in dir for wanted made there in this run.
+    std::size_t ToMake(const std::string& dir, std::size_t wanted) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Made& made = made_[dir];
+      if (made.count >= wanted) return 0;
+      const std::size_t more = wanted - made.count;
+      made.count = wanted;
+      return more;
+    }
+
+    void AddMade(const std::string& dir, std::string name) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      made_[dir].names.push_back(std::move(name));
+    }
+
+    /// Drops every spare (a full disk may want what they hold; the run's end).
+    void Release() {
+      std::vector<std::string> gone;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Forget(gone);
+        for (auto& [dir, made] : made_) {
+          for (std::string& name : made.names) gone.push_back(std::move(name));
+          made.names.clear();
+        }
+      }
+      for (std::string& spare : gone) store_.DropSpare(std::move(spare));
+    }
+
+   private:
+    // One that commits left in dir, the folder committed into last; lock is
+    // held on return.
+    bool TakeLeft(std::unique_lock<std::mutex>& lock, const std::string& dir, std::string& name) {
+      // Those a sync of the file system has taken since (in the order given).
+      std::size_t done = 0;
+      while (done < unsettled_.size() &&
+             store_.WholeSyncDone(unsettled_[done].device) > unsettled_[done].ticket) {
+        settled_.push_back(std::move(unsettled_[done].name));
+        ++done;
+      }
+      unsettled_.erase(unsettled_.begin(), unsettled_.begin() + static_cast<std::ptrdiff_t>(done));
+      if (settled_.empty() && unsettled_.size() >= kSettledTogether && !settling_) {
+        // Every exchange of these was done before this sync starts.
+        std::vector<Unsettled> batch;
+        batch.swap(unsettled_);
+        settling_ = true;
+        lock.unlock();
+        const bool synced = store_.files.SyncFolder(dir) == 1;
+        lock.lock();
+        settling_ = false;
+        if (synced && dir == dir_) {
+          for (Unsettled& spare : batch) settled_.push_back(std::move(spare.name));
+          batch.clear();
+        }
+        if (!batch.empty()) {
+          lock.unlock();
+          for (Unsettled& spare : batch) store_.DropSpare(std::move(spare.name));
+          lock.lock();
+        }
+        if (dir != dir_) return false;
+      }
+      if (settled_.empty()) return false;
+      name = std::move(settled_.back());
+      settled_.pop_back();
+      return true;
+    }
+
+    void Forget(std::vector<std::string>& gone) {
+      for (std::string& spare : settled_) gone.push_back(std::move(spare));
+      settled_.clear();
+      for (Unsettled& spare : unsettled_) gone.push_back(std::move(spare.name));
+      unsettled_.clear();
+    }
+
+    // More than the pages under way at once, so that a folder's pages after
+    // the first few are all written over spares.
+    static constexpr std::size_t kMost = 512;
+    // Unsettled spares that one sync of their folder settles.
+    static constexpr std::size_t kSettledTogether = 16;
+
+    struct Unsettled {
+      std::string name;
+      std::uint64_t device;
+      unsigned long long ticket;  ///< whole syncs of the device begun before its exchange
+    };
+    struct Made {
+      std::size_t count = 0;
+      std::vector<std::string> names;
+    };
+
+    Impl& store_;
+    std::mutex mutex_;
+    std::string dir_;
+    std::vector<std::string> settled_;
+    std::vector<Unsettled> unsettled_;
+    bool settling_ = false;
+    std::map<std::string, Made> made_;  // spares made ahead, by folder
+  };
+
+  Spares spares;
+  OldFiles old_files;
+
+  FolderTraits TraitsOf(const std::string& dir) {
+    {
+      std::lock_guard<std::mutex> lock(folders_mutex);
+      const auto known = traits.find(dir);
+      if (known != traits.end()) return known->second;
+    }
+    const FolderTraits found = files.ExamineFolder(dir);
+    std::lock_guard<std::mutex> lock(folders_mutex);
+    traits.emplace(dir, found);
+    return found;
+  }
+
+  // Removes what a killed run left in dir, once in the run; listing, when
+  // given, gets the folder's files from that reading (left as it was for a
+  // folder read before).
+  void Sweep(const std::string& dir, FolderEntries* listing) {
+    {
+      std::lock_guard<std::mutex> lock(folders_mutex);
+      if (!swept.insert(dir).second) return;
+    }
+    RemoveStaleTemps(files, dir, listing);
+  }
+
+  void NoteMetadataLost(const std::string& page) {
+    std::lock_guard<std::mutex> lock(metadata_mutex);
+    if (metadata_lost.empty()) metadata_lost = page;
+  }
+
+  // Holds the page's old file (facts) open when its last name goes at the
+  // commit, so that the rename only takes the name and the file is freed on
+  // another thread; -1 where it has other names or too many are held.
+  int HoldOld(const std::string& page, const FileFacts& facts) {
+    if (facts.links != 1) return -1;
+    if (held.fetch_add(1) >= most_held) {
+      held.fetch_sub(1);
+      return -1;
+    }
+    const int fd = files.Hold(page);
+    FileFacts now;
+    if (fd >= 0 && files.LookAt(fd, now) && now.id == facts.id) return fd;
+    if (fd >= 0) files.Close(fd);
+    held.fetch_sub(1);
+    return -1;
+  }
+  void LetGoOfOld(int fd) {
+    files.Close(fd);
+    held.fetch_sub(1);
+  }
+
+  void DropSpare(std::string name) {
+    OldFiles::File file;
+    file.name = std::move(name);
+    old_files.Add(std::move(file));
+  }
+
+  unsigned long long WholeSyncsBegun(std::uint64_t device) {
+    std::lock_guard<std::mutex> lock(durable_mutex);
+    return devices[device].whole_begun;
+  }
+  unsigned long long WholeSyncDone(std::uint64_t device) {
+    std::lock_guard<std::mutex> lock(durable_mutex);
+    return devices[device].whole_done;
+  }
+
+  // Opens for writing over it a spare: one of our temporary names that holds
+  // the file an exchange replaced. -1 unless that is still a regular file
+  // with no other name, owned by this process's user and group, and open
+  // nowhere else (a reader that opened the old file before the exchange may
+  // still be reading it: a write lease is granted only when nobody has it
+  // open). Its permissions become mode; size gets its size.
+  int OpenSpare(const std::string& name, unsigned mode, std::uint64_t& size) {
+    const int fd = files.OpenForWriting(name);
+    if (fd < 0) return -1;
+    FileFacts facts;
+    bool ours = files.LookAt(fd, facts) && facts.kind == FileFacts::Kind::kRegular && facts.links == 1 &&
+                facts.owner == files.User() && facts.group == files.Group();
+    // The lease is let go at once; from now on this descriptor marks the
+    // file as in use.
+    if (ours) ours = files.TakeLease(fd) == 1;
+    if (ours) files.LetGoOfLease(fd);
+    if (ours && facts.mode != (mode & 07777)) ours = files.SetMode(fd, mode & 07777);
+    if (!ours) {
+      files.Close(fd);
+      return -1;
+    }
+    size = facts.size;
+    return fd;
+  }
+
+  bool Open(const std::string& path, PageFile::State& page);
+  bool Write(PageFile::State& page, std::string_view text);
+  bool Close(PageFile::State& page);
+  bool MakeDurable(PageFile::State& page);
+  void StopWaiting(PageFile::State& page);
+  bool Commit(PageFile::State& page);
+  void Discard(PageFile::State& page);
 };
 
+bool PageStore::Impl::Open(const std::string& path, PageFile::State& page) {
+  page.page = path;
+  const std::string dir = FolderPartOf(path);
+  const FolderTraits here = TraitsOf(dir);
+  // A memory file system has no device to put anything on.
+  page.sync = sync && !here.memory;
+  page.local = here.local;
+  FileFacts facts;
+  if (!files.LookAt(path, facts)) return false;
+  // A symbolic link is not the page's file: it is replaced as a missing
+  // page is created, and nothing is opened where it points.
+  const bool exists = facts.kind == FileFacts::Kind::kRegular;
+  if (facts.kind == FileFacts::Kind::kFolder || facts.kind == FileFacts::Kind::kOther) return false;
+  if (exists && !files.MayWrite(path, facts)) return false;
+  Sweep(dir, nullptr);
+  // Spares where new files are ours alone, on a local file system.
+  const bool keeps_spares = here.ours && here.local;
+  // The page's own file written over a spare, or a spare made of it, ends
+  // as it began only while it is ours and plain (no extended attribute: no
+  // ACL, no label, nothing another page could take on) and has no other
+  // name.
+  const bool plain = exists && facts.owner == files.User() && facts.group == files.Group() &&
+                     !files.HasAttributes(path, -1);
+  // An exchange pays where a spare is kept, or where a rename over a file
+  // writes the new file out (a disk, not synced).
+  const bool exchange = exists && here.local && (keeps_spares || (!page.sync && !here.memory));
+  page.way = !exchange ? Way::kRename : keeps_spares && plain && facts.links == 1 ? Way::kSpare : Way::kExchange;
+  if (exists && !keeps_spares) page.old_fd = HoldOld(path, facts);
+  page.old_size = facts.size;
+  const unsigned mode = exists ? facts.mode & 07777 : 0666;
+  std::string spare;
+  if (plain && keeps_spares && spares.Take(dir, spare)) {
+    page.fd = OpenSpare(spare, mode, page.spare_size);
+    if (page.fd >= 0) {
+      page.temp = std::move(spare);
+      return true;
+    }
+    DropSpare(std::move(spare));
+  }
+  page.fd = CreateTempFile(files, dir, path.substr(dir.size()), exists ? mode & 0777 : mode, !here.local,
+                           page.temp);
+  if (page.fd < 0) return false;
+  if (exists && !plain) {
+    if (!files.CopyMetadata(path, facts, page.fd)) NoteMetadataLost(path);
+  } else if (exists) {
+    files.KeepMode(page.fd, mode);
+  }
+  return true;
+}
+
+bool PageStore::Impl::Write(PageFile::State& page, std::string_view text) {
+  if (page.fd < 0 || page.failed) return false;
+  if (!WriteTextTo(files, page.fd, text, page.written)) {
+    page.failed = true;
+    spares.Release();  // the disk may be full: what they hold is freed
+  }
+  return !page.failed;
+}
+
+bool PageStore::Impl::Close(PageFile::State& page) {
+  if (page.fd >= 0) {
+    // A spare written over keeps what lay past the new text until cut.
+    if (!page.failed && page.spare_size > page.written && !files.Cut(page.fd, page.written)) page.failed = true;
+    const int fd = page.fd;
+    page.fd = -1;
+    if (!page.failed && page.sync) {
+      FileFacts facts;
+      if (files.SyncsFileSystems() && files.LookAt(fd, facts)) {
+        page.device = facts.id.device + 1;  // never 0
+        files.StartWriteback(fd);
+      } else if (!files.Sync(fd)) {
+        page.failed = true;
+      }
+    }
+    // The descriptor stays open until the rename or removal: it marks the
+    // file as ours (see RemoveStaleTemps); its close is checked then.
+    page.held = fd;
+    if (!page.failed && page.device != 0) {
+      std::lock_guard<std::mutex> lock(durable_mutex);
+      page.close_order = ++closed;
+      ++devices[page.device].waiting;
+      page.waiting = true;
+    }
+  }
+  if (page.failed) {
+    spares.Release();
+    Discard(page);
+    return false;
+  }
+  return !page.temp.empty();
+}
+
+void PageStore::Impl::StopWaiting(PageFile::State& page) {
+  if (!page.waiting) return;
+  std::lock_guard<std::mutex> lock(durable_mutex);
+  --devices[page.device].waiting;
+  page.waiting = false;
+}
+
+bool PageStore::Impl::MakeDurable(PageFile::State& page) {
+  if (!page.waiting) return true;
+  std::size_t waiting;
+  unsigned long long closed_now;
+  {
+    std::lock_guard<std::mutex> lock(durable_mutex);
+    DeviceSyncs& syncs = devices[page.device];
+    if (syncs.synced >= page.close_order) {  // a sync since its close took it
+      --syncs.waiting;
+      page.waiting = false;
+      return true;
+    }
+    waiting = syncs.waiting;
+    closed_now = closed;
+  }
+  // Alone, the file is synced by itself; with others closed meanwhile, one
+  // sync of the file system takes them all. Only a sync of the file system
+  // that succeeded stands for the others.
+  bool ok;
+  bool whole = false;
+  unsigned long long begun = 0;
+  if (waiting <= 1) {
+    ok = files.Sync(page.held);
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(durable_mutex);
+      begun = ++devices[page.device].whole_begun;
+    }
+    whole = files.SyncFileSystem(FolderPartOf(page.temp));
+    ok = whole || files.Sync(page.held);
+  }
+  std::lock_guard<std::mutex> lock(durable_mutex);
+  DeviceSyncs& syncs = devices[page.device];
+  if (whole && closed_now > syncs.synced) syncs.synced = closed_now;
+  if (whole && begun > syncs.whole_done) syncs.whole_done = begun;
+  --syncs.waiting;
+  page.waiting = false;
+  return ok;
+}
+
+bool PageStore::Impl::Commit(PageFile::State& page) {
+  if (!Close(page)) return false;
+  if (!MakeDurable(page)) {
+    Discard(page);
+    return false;
+  }
+  // The new file is closed, and that checked (a network file system may
+  // report a failed write only then), before it takes the page's name. On
+  // a local file system a second descriptor keeps it open until its name is
+  // in place: an open file is one that no other build's clean-up removes
+  // (a lease tells; see RemoveStaleTemps).
+  const int held_fd = page.held;
+  page.held = -1;
+  const int kept = page.local ? files.Duplicate(held_fd) : -1;
+  if (!files.Close(held_fd)) {
+    if (kept >= 0) files.Close(kept);
+    Discard(page);
+    return false;
+  }
+  bool ok;
+  bool old_left = false;  // the old file is under the temporary name
+  {
+    TempsBusy renaming;
+    Exchange exchanged = Exchange::kRefused;
+    if (page.way != Way::kRename) exchanged = files.ExchangeFiles(page.temp, page.page);
+    if (exchanged == Exchange::kDone) {
+      ok = old_left = true;
+    } else {
+      ok = exchanged == Exchange::kRefused && files.Rename(page.temp, page.page);
+      if (!ok) files.Remove(page.temp);
+      UnregisterTemp(page.temp);
+    }
+  }
+  if (kept >= 0) files.Close(kept);
+  std::string left = std::move(page.temp);  // the old file's name after an exchange
+  page.temp.clear();
+  if (old_left && page.way == Way::kSpare) {
+    // The old file keeps its (temporary, still noted) name: nothing is freed.
+    spares.Give(FolderPartOf(page.page), std::move(left), !page.sync, page.device);
+  } else if (ok && (old_left || page.old_fd >= 0)) {
+    OldFiles::File old;
+    old.fd = page.old_fd;
+    old.size = page.old_size;
+    if (old_left) old.name = std::move(left);
+    page.old_fd = -1;
+    old_files.Add(std::move(old));
+  }
+  if (page.old_fd >= 0) {
+    LetGoOfOld(page.old_fd);
+    page.old_fd = -1;
+  }
+  if (ok && page.sync) {
+    std::lock_guard<std::mutex> lock(folders_mutex);
+    changed.insert(FolderPartOf(page.page));
+  }
+  return ok;
+}
+
+void PageStore::Impl::Discard(PageFile::State& page) {
+  StopWaiting(page);
+  if (page.old_fd >= 0) {
+    LetGoOfOld(page.old_fd);
+    page.old_fd = -1;
+  }
+  if (page.fd >= 0) {
+    files.Close(page.fd);
+    page.fd = -1;
+  }
+  if (!page.temp.empty()) {
+    files.Remove(page.temp);
+    UnregisterTemp(page.temp);
+    page.temp.clear();
+  }
+  if (page.held >= 0) {
+    files.Close(page.held);
+    page.held = -1;
+  }
+}
+
 PageFile::PageFile() = default;
-PageFile::PageFile(PageFile&& other) noexcept = default;
+
+PageFile::PageFile(PageFile&& other) noexcept : store_(other.store_), state_(std::move(other.state_)) {
+  other.store_ = nullptr;
+}
+
 PageFile& PageFile::operator=(PageFile&& other) noexcept {
   if (this != &other) {
     Discard();
@@ -24,15 +675,18 @@ PageFile& PageFile::operator=(PageFile&& other) noexcept {
   }
   return *this;
 }
+
 PageFile::~PageFile() { Discard(); }
 
-bool PageFile::WriteText(std::string_view text) { return state_ != nullptr && state_->file.WriteText(text); }
+bool PageFile::WriteText(std::string_view text) {
+  return state_ != nullptr && store_->impl_->Write(*state_, text);
+}
 
-bool PageFile::Close() { return state_ != nullptr && state_->file.Close(); }
+bool PageFile::Close() { return state_ != nullptr && store_->impl_->Close(*state_); }
 
 bool PageFile::Commit() {
   if (state_ == nullptr) return false;
-  const bool ok = state_->file.Commit();
+  const bool ok = store_->impl_->Commit(*state_);
   state_.reset();
   store_ = nullptr;
   return ok;
@@ -40,42 +694,82 @@ bool PageFile::Commit() {
 
 void PageFile::Discard() {
   if (state_ == nullptr) return;
-  state_->file.Discard();
+  store_->impl_->Discard(*state_);
   state_.reset();
   store_ = nullptr;
 }
 
-PageStore::PageStore(bool sync) : impl_(std::make_unique<Impl>()) {
-  impl_->sync = sync;
-  (void)MetadataNotKept();  // what list or settings files noted before
-}
+PageStore::PageStore(bool sync) : PageStore(sync, SystemFileSystem()) {}
+
+PageStore::PageStore(bool sync, FileSystem& files) : impl_(std::make_unique<Impl>(files, sync)) {}
 
 PageStore::~PageStore() {
   if (!impl_->finished) (void)Finish();
 }
 
-void PageStore::ReadyFolder(const std::string& page, FolderEntries* listing) { PrepareFolderFor(page, listing); }
+void PageStore::ReadyFolder(const std::string& page, FolderEntries* listing) {
+  const std::string dir = FolderPartOf(page);
+  impl_->Sweep(dir, listing);
+  (void)impl_->TraitsOf(dir);
+}
 
-void PageStore::ExpectReplaced(const std::string& page, std::size_t count) { PrepareSpares(page, count); }
+void PageStore::ExpectReplaced(const std::string& page, std::size_t count) {
+  const std::string dir = FolderPartOf(page);
+  const FolderTraits traits = impl_->TraitsOf(dir);
+  if (!traits.ours || !traits.local) return;
+  const std::string base = page.substr(dir.size());
+  for (std::size_t n = impl_->spares.ToMake(dir, count); n > 0; --n) {
+    std::string name;
+    // The mode of a new page; OpenSpare gives it a replaced page's own.
+    const int fd = CreateTempFile(impl_->files, dir, base, 0666, false, name);
+    if (fd < 0) return;
+    // A folder that gives its new files attributes (a default ACL) makes no
+    // plain spares.
+    const bool plain = !impl_->files.HasAttributes(std::string(), fd);
+    impl_->files.Close(fd);
+    if (!plain) {
+      impl_->files.Remove(name);
+      UnregisterTemp(name);
+      return;
+    }
+    impl_->spares.AddMade(dir, std::move(name));
+  }
+}
+
+bool PageStore::BatchesSyncs() const { return impl_->sync && impl_->files.SyncsFileSystems(); }
 
 bool PageStore::Open(const std::string& path, PageFile& file) {
   file.Discard();
-  file.state_ = std::make_unique<PageFile::State>();
+  if (path.find('\0') != std::string::npos) return false;  // names no file
+  auto state = std::make_unique<PageFile::State>();
+  if (!impl_->Open(path, *state)) {
+    impl_->Discard(*state);
+    return false;
+  }
+  file.state_ = std::move(state);
   file.store_ = this;
-  if (file.state_->file.Open(path, impl_->sync, /*spares=*/true)) return true;
-  file.state_.reset();
-  file.store_ = nullptr;
-  return false;
+  return true;
 }
 
 StoreReport PageStore::Finish() {
   StoreReport report;
   if (impl_->finished) return report;
   impl_->finished = true;
-  FinishReleasingOldFiles();
+  impl_->spares.Release();
+  impl_->old_files.Finish();
   ReleaseWriteBuffer();
-  (void)MetadataNotKept(&report.metadata_lost);
-  if (impl_->sync) (void)SyncChangedFolders(&report.unsynced_folder);
+  report.metadata_lost = impl_->metadata_lost;
+  std::set<std::string> folders;
+  {
+    std::lock_guard<std::mutex> lock(impl_->folders_mutex);
+    folders.swap(impl_->changed);
+  }
+  for (const std::string& dir : folders) {
+    // A folder that cannot be opened for reading (write and search
+    // permission only) cannot be synced by us; the write itself went through.
+    if (impl_->files.SyncFolder(dir) != 0) continue;
+    if (report.unsynced_folder.empty()) report.unsynced_folder = dir.empty() ? "." : dir;
+  }
   return report;
 }
 

@@ -20,6 +20,7 @@
 
 namespace kartownik {
 
+class FileSystem;
 class PageStore;
 
 /// One page being replaced: its text goes to a hidden file beside the page,
@@ -92,6 +93,8 @@ class PageStore {
  public:
   /// sync false: nothing is put on the device (a scratch build).
   explicit PageStore(bool sync);
+  /// The same on another file system (a fake, in tests).
+  PageStore(bool sync, FileSystem& files);
   PageStore(const PageStore&) = delete;
   PageStore& operator=(const PageStore&) = delete;
   /// Finishes, when Finish was not called.
@@ -105,6 +108,11 @@ class PageStore {
   /// The run will replace about count existing pages in the folder of page,
   /// a few at a time: the store may make spares there for them ahead.
   void ExpectReplaced(const std::string& page, std::size_t count);
+  /// Whether the store puts many pages on the device with one sync where
+  /// they are closed before the first of them is committed (a durable
+  /// store): a run should then write its pages some way ahead of their
+  /// commits, also with one job.
+  bool BatchesSyncs() const;
   /// Prepares to replace path: false, as opening it for writing would be,
   /// when it cannot be written (a folder stands there, no permission, the
   /// folder is missing) or its new file cannot be made.

@@ -30,13 +30,14 @@
 
 #include "fakes/temp_dir.h"
 #include "fakes/test_env.h"
+#include "files/page_store.h"
 #include "platform/build_info.h"
 #include "platform/cp1250.h"
 #include "platform/date.h"
 #include "platform/file_id.h"
 #include "platform/etc_dir.h"
 #include "platform/file_io.h"
-#include "platform/file_primitives.h"
+#include "platform/file_system.h"
 #include "platform/text_stream.h"
 
 namespace kartownik {
@@ -148,18 +149,22 @@ TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
   EXPECT_EQ(ScopedTempDir::Read(page), std::string("new\r\nline") + '\0' + "x\r\n");
 
   // Discarding leaves nothing behind.
+  auto count_files = [&] {
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      (void)e;
+      ++files;
+    }
+    return files;
+  };
   {
-    AtomicFile f;
-    ASSERT_TRUE(f.Open(dir.File("other.html")));
+    PageStore store(true);
+    PageFile f;
+    ASSERT_TRUE(store.Open(dir.File("other.html"), f));
     ASSERT_TRUE(f.WriteText("abc"));
-    EXPECT_TRUE(ScopedTempDir::Exists(f.TempPath()));
+    EXPECT_EQ(count_files(), 3u) << "the new file beside the pages";
   }
-  std::size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    (void)e;
-    ++files;
-  }
-  EXPECT_EQ(files, 2u) << "page.html and folder.html only";
+  EXPECT_EQ(count_files(), 2u) << "page.html and folder.html only";
 }
 
 // Files looked up one after another from their folder, kept open, are the
@@ -355,11 +360,12 @@ TEST(AtomicFileTest, ReplacementActsAsARenameWithOrWithoutSync) {
     struct stat old_st;
     ASSERT_EQ(::fstat(reader, &old_st), 0);
 
-    AtomicFile f;
-    ASSERT_TRUE(f.Open(page, sync));
+    PageStore store(sync);
+    PageFile f;
+    ASSERT_TRUE(store.Open(page, f));
     ASSERT_TRUE(f.WriteText("new\n"));
     ASSERT_TRUE(f.Commit());
-    FinishReleasingOldFiles();  // as a run does at its end
+    store.Finish();  // as a run does at its end
     EXPECT_EQ(ScopedTempDir::Read(page), "new\r\n");
     EXPECT_EQ(ScopedTempDir::Read(dir.File("link.html")), "old");
     struct stat st;
@@ -374,10 +380,12 @@ TEST(AtomicFileTest, ReplacementActsAsARenameWithOrWithoutSync) {
     ::close(reader);
 
     // A page that does not exist yet is put there by a plain rename.
-    AtomicFile fresh;
-    ASSERT_TRUE(fresh.Open(dir.File("fresh.html"), sync));
+    PageStore fresh_store(sync);
+    PageFile fresh;
+    ASSERT_TRUE(fresh_store.Open(dir.File("fresh.html"), fresh));
     ASSERT_TRUE(fresh.WriteText("x"));
     ASSERT_TRUE(fresh.Commit());
+    fresh_store.Finish();
     EXPECT_EQ(ScopedTempDir::Read(dir.File("fresh.html")), "x");
 
     std::vector<std::string> names;
@@ -445,13 +453,14 @@ TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
     const int reader = ::open(pages[0].c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
 
+    PageStore store(place.sync);
     for (int i = 0; i < kPages; ++i) {
-      AtomicFile f;
-      ASSERT_TRUE(f.Open(pages[i], place.sync, /*spares=*/true));
+      PageFile f;
+      ASSERT_TRUE(store.Open(pages[i], f));
       ASSERT_TRUE(f.WriteText("new " + std::to_string(i)));
       ASSERT_TRUE(f.Commit());
     }
-    FinishReleasingOldFiles();
+    store.Finish();
 
     std::string seen(6000, '\0');
     EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), 5000);

@@ -11,6 +11,10 @@ namespace kartownik {
 /// file (empty, not UTF-8, with a NUL byte, or longer than any Windows path).
 std::wstring WidePath(const std::string& path);
 
+/// A UTF-16 file name (NUL-terminated) as UTF-8; empty when it cannot be
+/// converted.
+std::string NarrowName(const wchar_t* name);
+
 }  // namespace kartownik
 
 #endif  // KARTOWNIK_PLATFORM_WIN32_WIDE_PATH_H_

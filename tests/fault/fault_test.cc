@@ -160,8 +160,9 @@ std::string WithoutRoot(std::string err) {
 
 class PageRun {
  public:
-  /// jobs is the number of threads preparing pages: with one, the files are
-  /// written in the run's order, so the Nth operation is that of the Nth page.
+  /// jobs is the number of threads preparing pages: with one and NoSync, the
+  /// files are written in the run's order, so the Nth operation is that of
+  /// the Nth page (a durable run prepares pages ahead of their commits).
   /// count pages named a, b, c, ...
   explicit PageRun(const RunKind& kind, int page_size = 1, int jobs = 1, int count = 3)
       : kind_(kind), size_(page_size), jobs_(jobs), count_(count) {
@@ -309,27 +310,28 @@ bool OnMemoryFs(const std::string& path) {
   return ::statfs(path.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
 }
 
-// One create, write, close and exchange for each page (existing pages are
-// swapped with the new ones; no spare is written over): the fault loops over
-// every one of them.
+// One create, write, close and exchange for each page of a scratch build with
+// one job (existing pages are swapped with the new ones; no spare is written
+// over): the fault loops over every one of them.
 TEST(PageFaults, EachFileOperationFailsInTurn) {
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     {
       PageRun run(kind);
+      run.NoSync();
       const std::string counts = run.Ws().Scratch("counts");
       const Result r = run.Run(
           WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_COUNTS=" + counts, "KARTOWNIK_FAULT_NO_SPARES=1"}));
       EXPECT_EQ(0, r.status) << r.err;
       const std::map<std::string, long> expected = {
           {"create", 3}, {"write", 3},     {"close", 3},
-          {"rename", 0}, {"exchange", 3}, {"datasync", OnMemoryFs(run.Ws().Site()) ? 0 : 3},
-          {"bytes", 3 * 10}};
+          {"rename", 0}, {"exchange", 3}, {"datasync", 0}, {"bytes", 3 * 10}};
       EXPECT_EQ(expected, Counts(counts)) << kind.name;
     }
     for (const std::string op : {"create", "write", "close", "exchange"}) {
       for (int at = 0; at < 3; ++at) {
         SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at));
         PageRun run(kind);
+        run.NoSync();
         const Files before = run.Ws().Snap();
         const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
                                                            "KARTOWNIK_FAULT_NO_SPARES=1"}));
@@ -425,24 +427,28 @@ TEST(PageFaults, FailingSyncOfTheFileSystemLeavesEachPageToItsOwnSync) {
   EXPECT_EQ(12, Counts(counts).at("datasync"));
 }
 
-// The same with the pages prepared on three threads: wherever the fault
-// lands, the run ends as a sequential run could have.
+// The same with the pages prepared ahead of their commits: on three threads,
+// or on one in a durable build: wherever the fault lands, the run ends as a
+// sequential run could have.
 TEST(PageFaults, EachFileOperationFailsWithPagesPreparedAhead) {
+  struct Shape {
+    int jobs;
+    bool no_sync;
+  };
   for (const RunKind& kind : {kOrdinary, kListOfLists}) {
     for (const std::string op : {"create", "write", "close", "exchange"}) {
-      for (const bool no_sync : {false, true}) {
+      for (const Shape shape : {Shape{3, false}, Shape{3, true}, Shape{1, false}}) {
+        const bool no_sync = shape.no_sync;
         for (int at = 0; at < 3; ++at) {
-          SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at) +
-                       (no_sync ? " no sync" : ""));
-          PageRun run(kind, 1, 3);
+          SCOPED_TRACE(std::string(kind.name) + " " + op + " " + std::to_string(at) + " jobs " +
+                       std::to_string(shape.jobs) + (no_sync ? " no sync" : ""));
+          PageRun run(kind, 1, shape.jobs);
           if (no_sync) run.NoSync();
           const Files before = run.Ws().Snap();
           const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
                                                              "KARTOWNIK_FAULT_NO_SPARES=1"}));
-          // Pages are swapped in the run's order, but on a memory file
-          // system the threads swap them in ahead of it, and a swap that
-          // failed there is tried again in its turn.
-          if (op == "exchange" && !OnMemoryFs(run.Ws().Site())) {
+          // Pages are swapped in the run's order.
+          if (op == "exchange") {
             run.Expect(before, r, at, false);
           } else {
             run.ExpectAsSomeSequentialRun(before, r, op == "create");

@@ -1,0 +1,285 @@
+// A file system in memory for the tests of what runs on FileSystem: it keeps
+// files by name (paths with '/'), records every call by name, and fails the
+// Nth call of a named operation (FailAt), as a real system would fail it.
+#ifndef KARTOWNIK_TESTS_FAKES_FAKE_FILE_SYSTEM_H_
+#define KARTOWNIK_TESTS_FAKES_FAKE_FILE_SYSTEM_H_
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kartownik {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  static constexpr unsigned long kUser = 1000;
+  static constexpr unsigned long kGroup = 1000;
+
+  struct Node {
+    std::string data;
+    unsigned mode = 0644;
+    unsigned long owner = kUser;
+    unsigned long group = kGroup;
+    bool attributes = false;
+    std::uint64_t number = 0;
+    int open = 0;  ///< descriptors open on it
+  };
+
+  /// What ExamineFolder says of every folder.
+  FolderTraits traits{false, true, true, true};
+  /// Whether one sync of the file system stands for many.
+  bool syncs_file_systems = true;
+  /// Whether this process may give a file away (chown).
+  bool may_give_away = false;
+  /// The calls made, by operation name, in order.
+  std::vector<std::string> calls;
+
+  void AddFolder(const std::string& dir) { folders_.insert(dir); }
+  void Put(const std::string& path, const std::string& data) {
+    auto node = std::make_shared<Node>();
+    node->data = data;
+    node->number = ++numbers_;
+    names_[path] = node;
+  }
+  Node* Find(const std::string& path) {
+    const auto it = names_.find(path);
+    return it == names_.end() ? nullptr : it->second.get();
+  }
+  /// The content of path, or "<none>".
+  std::string Content(const std::string& path) {
+    const Node* node = Find(path);
+    return node == nullptr ? "<none>" : node->data;
+  }
+  /// The names in dir, sorted.
+  std::vector<std::string> Names(const std::string& dir) const {
+    std::vector<std::string> out;
+    for (const auto& [name, node] : names_) {
+      if (FolderPartOf(name) == dir) out.push_back(name.substr(dir.size()));
+    }
+    return out;
+  }
+  /// Descriptors still open.
+  std::size_t OpenDescriptors() const { return fds_.size(); }
+  /// The nth call (from 0) of op fails.
+  void FailAt(const std::string& op, int nth) {
+    fail_op_ = op;
+    fail_at_ = nth;
+  }
+  int Count(const std::string& op) const {
+    int n = 0;
+    for (const std::string& call : calls) n += call == op;
+    return n;
+  }
+
+  bool LookAt(const std::string& path, FileFacts& facts) override {
+    facts = FileFacts();
+    if (Fails("look")) return false;
+    if (folders_.count(path + "/") != 0) {
+      facts.kind = FileFacts::Kind::kFolder;
+      return true;
+    }
+    const Node* node = Find(path);
+    if (node == nullptr) return true;
+    Describe(*node, facts);
+    return true;
+  }
+  bool MayWrite(const std::string&, const FileFacts& facts) override { return (facts.mode & 0200) != 0; }
+  bool FolderTakesFiles(const std::string& dir) override { return folders_.count(dir) != 0; }
+  FolderTraits ExamineFolder(const std::string&) override {
+    calls.push_back("examine");
+    return traits;
+  }
+  bool ListFolder(const std::string& dir, std::uint64_t& device,
+                  const std::function<void(const FolderEntry&)>& each) override {
+    if (Fails("list")) return false;
+    device = 1;
+    const std::vector<std::string> names = Names(dir);
+    for (const std::string& name : names) {
+      const Node* node = Find(dir + name);
+      if (node != nullptr) each(FolderEntry{name, true, node->number});
+    }
+    return true;
+  }
+  bool ProcessMayRun(unsigned long pid) override { return running.count(pid) != 0; }
+  unsigned long ProcessId() override { return 7; }
+  unsigned long User() override { return kUser; }
+  unsigned long Group() override { return kGroup; }
+
+  int CreateFile(const std::string& path, unsigned mode) override {
+    if (Fails("create")) {
+      errno = EIO;
+      return -1;
+    }
+    if (Find(path) != nullptr) {
+      errno = EEXIST;
+      return -1;
+    }
+    if (folders_.count(FolderPartOf(path)) == 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    Put(path, "");
+    names_[path]->mode = mode & 0755;  // a umask of 022
+    return OpenOn(names_[path]);
+  }
+  int OpenForWriting(const std::string& path) override {
+    if (Fails("open")) return -1;
+    const auto it = names_.find(path);
+    return it == names_.end() ? -1 : OpenOn(it->second);
+  }
+  int Hold(const std::string& path) override {
+    if (Fails("hold")) return -1;
+    const auto it = names_.find(path);
+    return it == names_.end() ? -1 : OpenOn(it->second);
+  }
+  bool LookAt(int fd, FileFacts& facts) override {
+    facts = FileFacts();
+    if (Fails("look_fd") || fds_.count(fd) == 0) return false;
+    Describe(*fds_[fd].node, facts);
+    return true;
+  }
+  bool Write(int fd, const char* data, std::size_t size) override {
+    if (Fails("write") || fds_.count(fd) == 0) return false;
+    Open& open = fds_[fd];
+    std::string& bytes = open.node->data;
+    if (bytes.size() < open.offset + size) bytes.resize(open.offset + size);
+    bytes.replace(open.offset, size, data, size);
+    open.offset += size;
+    return true;
+  }
+  bool Cut(int fd, std::uint64_t size) override {
+    if (Fails("cut") || fds_.count(fd) == 0) return false;
+    fds_[fd].node->data.resize(size);
+    return true;
+  }
+  bool SetMode(int fd, unsigned mode) override {
+    if (Fails("chmod") || fds_.count(fd) == 0) return false;
+    fds_[fd].node->mode = mode;
+    return true;
+  }
+  bool Close(int fd) override {
+    const auto it = fds_.find(fd);
+    if (it == fds_.end()) return false;
+    --it->second.node->open;
+    fds_.erase(it);
+    return !Fails("close");  // a failing close still closes, as the system's does
+  }
+  int Duplicate(int fd) override {
+    if (Fails("dup") || fds_.count(fd) == 0) return -1;
+    return OpenOn(fds_[fd].node);
+  }
+  bool Sync(int fd) override { return !Fails("sync") && fds_.count(fd) != 0; }
+  void StartWriteback(int) override { calls.push_back("writeback"); }
+  bool SyncFileSystem(const std::string&) override { return !Fails("syncfs"); }
+  bool SyncsFileSystems() override { return syncs_file_systems; }
+  int SyncFolder(const std::string& dir) override {
+    if (Fails("syncdir")) return 0;
+    return folders_.count(dir) != 0 ? 1 : -1;
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    if (Fails("rename")) return false;
+    const auto it = names_.find(from);
+    if (it == names_.end()) return false;
+    names_[to] = it->second;
+    names_.erase(from);
+    return true;
+  }
+  Exchange ExchangeFiles(const std::string& from, const std::string& to) override {
+    if (Fails("exchange")) return Exchange::kFailed;
+    if (!exchanges) return Exchange::kRefused;
+    const auto a = names_.find(from);
+    const auto b = names_.find(to);
+    if (a == names_.end() || b == names_.end()) return Exchange::kRefused;
+    std::swap(a->second, b->second);
+    return Exchange::kDone;
+  }
+  void Remove(const std::string& path) override {
+    calls.push_back("remove");
+    names_.erase(path);
+  }
+  bool RemoveIfUnused(const std::string& path, const FileFacts& facts) override {
+    if (Fails("remove_unused")) return false;
+    const auto it = names_.find(path);
+    if (it == names_.end() || it->second->open > 0 || it->second->number != facts.id.file) return false;
+    names_.erase(it);
+    return true;
+  }
+  int TakeLease(int fd) override {
+    if (Fails("lease") || fds_.count(fd) == 0) return 0;
+    return fds_[fd].node->open == 1 ? 1 : 0;
+  }
+  void LetGoOfLease(int) override {}
+  int Lock(int) override { return Fails("lock") ? 0 : 1; }
+  bool HasAttributes(const std::string& path, int fd) override {
+    if (!path.empty()) {
+      const Node* node = Find(path);
+      return node != nullptr && node->attributes;
+    }
+    return fds_.count(fd) != 0 && fds_[fd].node->attributes;
+  }
+  bool CopyMetadata(const std::string& path, const FileFacts& facts, int fd) override {
+    if (Fails("copy_metadata") || fds_.count(fd) == 0) return false;
+    Node& node = *fds_[fd].node;
+    const Node* own = Find(path);
+    node.attributes = own != nullptr && own->attributes;
+    const bool given = may_give_away || (facts.owner == kUser && facts.group == kGroup);
+    if (given) {
+      node.owner = facts.owner;
+      node.group = facts.group;
+    }
+    node.mode = given ? facts.mode : facts.mode & 0777;
+    return given;
+  }
+  void KeepMode(int fd, unsigned mode) override {
+    if (fds_.count(fd) != 0) fds_[fd].node->mode = mode;
+  }
+
+  /// Whether ExchangeFiles may swap (a file system that has the exchange).
+  bool exchanges = true;
+  /// Processes that ProcessMayRun sees.
+  std::set<unsigned long> running;
+
+ private:
+  struct Open {
+    std::shared_ptr<Node> node;
+    std::size_t offset = 0;
+  };
+
+  bool Fails(const std::string& op) {
+    const int nth = Count(op);
+    calls.push_back(op);
+    return op == fail_op_ && nth == fail_at_;
+  }
+  static void Describe(const Node& node, FileFacts& facts) {
+    facts.kind = FileFacts::Kind::kRegular;
+    facts.mode = node.mode;
+    facts.owner = node.owner;
+    facts.group = node.group;
+    facts.links = 1;
+    facts.size = node.data.size();
+    facts.id = FileId{1, node.number};
+  }
+  int OpenOn(const std::shared_ptr<Node>& node) {
+    ++node->open;
+    fds_[next_fd_] = Open{node, 0};
+    return next_fd_++;
+  }
+
+  std::set<std::string> folders_;
+  std::map<std::string, std::shared_ptr<Node>> names_;
+  std::map<int, Open> fds_;
+  int next_fd_ = 3;
+  std::uint64_t numbers_ = 0;
+  std::string fail_op_;
+  int fail_at_ = 0;
+};
+
+}  // namespace kartownik
+
+#endif  // KARTOWNIK_TESTS_FAKES_FAKE_FILE_SYSTEM_H_

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_file_system.h"
+#include "files/page_store.h"
+
+namespace kartownik {
+namespace {
+
+// Two pages replaced one after the other, as a run replaces them: what each
+// step returned ('o' the open failed, 'w' the write, 'c' the commit, 'k'
+// committed), and what the store reported.
+struct TwoPages {
+  std::string steps;
+  StoreReport report;
+};
+
+TwoPages ReplaceTwo(PageStore& store) {
+  TwoPages out;
+  for (const char* name : {"site/a.html", "site/b.html"}) {
+    PageFile file;
+    if (!store.Open(name, file)) {
+      out.steps += 'o';
+      continue;
+    }
+    if (!file.WriteText(std::string("new ") + name[5])) {
+      out.steps += 'w';
+      continue;  // discarded as the file goes
+    }
+    out.steps += file.Commit() ? 'k' : 'c';
+  }
+  out.report = store.Finish();
+  return out;
+}
+
+// One row per failing call of the file system: the pages on disk after the
+// run (the failing page old, whole; the other new), nothing left beside
+// them, no descriptor open, and what the run reports.
+TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
+  struct Row {
+    const char* name;
+    const char* op;    // the failing call ("" none)
+    int nth;           // which of them, from 0
+    bool sync;
+    const char* steps;  // see TwoPages
+    const char* unsynced_folder;
+  };
+  const Row rows[] = {
+      {"nothing_fails", "", 0, true, "kk", ""},
+      {"looking_at_the_page", "look", 0, true, "ok", ""},
+      {"creating_the_new_file", "create", 0, true, "ok", ""},
+      {"writing", "write", 0, true, "wk", ""},
+      {"syncing_the_new_file", "sync", 0, true, "ck", ""},
+      {"closing_the_new_file", "close", 0, true, "ck", ""},
+      {"second_descriptor", "dup", 0, true, "kk", ""},
+      {"exchanging", "exchange", 0, true, "ck", ""},
+      {"syncing_the_folder", "syncdir", 0, true, "kk", "site/"},
+      // Not synced, the second page is written over the first one's old file.
+      {"cutting_a_spare", "cut", 0, false, "kc", ""},
+      {"spare_open_elsewhere", "lease", 0, false, "kk", ""},
+      {"opening_a_spare", "open", 0, false, "kk", ""},
+      {"writing_over_a_spare", "write", 1, false, "kw", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeFileSystem fs;
+    fs.AddFolder("site/");
+    fs.Put("site/a.html", "old page a");
+    fs.Put("site/b.html", "old page b");
+    if (row.op[0] != '\0') fs.FailAt(row.op, row.nth);
+    PageStore store(row.sync, fs);
+    const TwoPages run = ReplaceTwo(store);
+    EXPECT_EQ(run.steps, row.steps);
+    EXPECT_EQ(fs.Content("site/a.html"), run.steps[0] == 'k' ? "new a" : "old page a");
+    EXPECT_EQ(fs.Content("site/b.html"), run.steps[1] == 'k' ? "new b" : "old page b");
+    EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
+    EXPECT_EQ(run.report.unsynced_folder, row.unsynced_folder);
+    EXPECT_EQ(run.report.metadata_lost, "");
+    if (row.op[0] != '\0') {
+      EXPECT_GT(fs.Count(row.op), row.nth) << "the failing call was not made";
+    }
+  }
+}
+
+// Where exchanges are refused every page takes a rename: a failing rename
+// leaves that page old.
+TEST(PageStoreTest, FailingRenameLeavesThePageOld) {
+  for (const int nth : {-1, 0, 1}) {
+    SCOPED_TRACE(nth);
+    FakeFileSystem fs;
+    fs.exchanges = false;
+    fs.AddFolder("site/");
+    fs.Put("site/a.html", "old page a");
+    fs.Put("site/b.html", "old page b");
+    if (nth >= 0) fs.FailAt("rename", nth);
+    PageStore store(true, fs);
+    const TwoPages run = ReplaceTwo(store);
+    EXPECT_EQ(run.steps, nth == 0 ? "ck" : nth == 1 ? "kc" : "kk");
+    EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(fs.Count("exchange"), 2);
+  }
+}
+
+// A page of another user that the process may not give away gets what a new
+// file gets, and the run names it; a page with extended attributes keeps
+// them and is never made a spare, so the next page does not take them on.
+TEST(PageStoreTest, PagesKeepTheirOwnMetadataOrTheRunSaysSo) {
+  FakeFileSystem fs;
+  fs.AddFolder("site/");
+  fs.Put("site/a.html", "old page a");
+  fs.Put("site/b.html", "old page b");
+  fs.Find("site/a.html")->owner = 2000;
+  fs.Find("site/a.html")->mode = 06755;
+  PageStore store(false, fs);
+  const TwoPages run = ReplaceTwo(store);
+  EXPECT_EQ(run.steps, "kk");
+  EXPECT_EQ(run.report.metadata_lost, "site/a.html");
+  EXPECT_EQ(fs.Find("site/a.html")->owner, FakeFileSystem::kUser);
+  EXPECT_EQ(fs.Find("site/a.html")->mode, 0755u) << "set-user-ID and set-group-ID go with the owner";
+  EXPECT_EQ(fs.Count("open"), 0) << "another user's old page became a spare";
+
+  FakeFileSystem labelled;
+  labelled.AddFolder("site/");
+  labelled.Put("site/a.html", "old page a");
+  labelled.Put("site/b.html", "old page b");
+  labelled.Find("site/a.html")->attributes = true;
+  PageStore again(false, labelled);
+  EXPECT_EQ(ReplaceTwo(again).steps, "kk");
+  EXPECT_TRUE(labelled.Find("site/a.html")->attributes);
+  EXPECT_FALSE(labelled.Find("site/b.html")->attributes);
+  EXPECT_EQ(labelled.Count("open"), 0) << "a page with attributes became a spare";
+}
+
+// The first page of a folder removes what a dead process of ours left
+// there, and nothing else: not a live process's file, not another user's,
+// not one still open, not a name of another pattern.
+TEST(PageStoreTest, FirstPageOfAFolderRemovesOnlyStaleFilesOfOurs) {
+  FakeFileSystem fs;
+  fs.AddFolder("site/");
+  fs.running = {98};
+  fs.Put("site/.a.html.99-1.tmp", "dead");
+  fs.Put("site/.a.html.98-1.tmp", "live");
+  fs.Put("site/.a.html.97-1.tmp", "another user's");
+  fs.Find("site/.a.html.97-1.tmp")->owner = 2000;
+  fs.Put("site/.a.html.96-1.tmp", "open");
+  const int open = fs.Hold("site/.a.html.96-1.tmp");
+  fs.Put("site/.a.html.tmp", "not ours");
+  {
+    PageStore store(true, fs);
+    PageFile file;
+    ASSERT_TRUE(store.Open("site/a.html", file));
+    file.Discard();
+    PageFile second;
+    ASSERT_TRUE(store.Open("site/b.html", second));  // the folder is read once
+    store.Finish();
+  }
+  EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{".a.html.96-1.tmp", ".a.html.97-1.tmp",
+                                                        ".a.html.98-1.tmp", ".a.html.tmp"}));
+  EXPECT_EQ(fs.Count("list"), 1);
+  fs.Close(open);
+}
+
+}  // namespace
+}  // namespace kartownik
