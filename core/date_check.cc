@@ -1,5 +1,8 @@
 #include "core/date_check.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/file_io.h"
 
 namespace kartownik {
@@ -61,20 +64,55 @@ PageReason DecidePage(DateMode mode, bool page_exists, long long page_time, cons
   return PageReason::kAlways;
 }
 
+FolderRecords::FolderRecords(const FolderTimes& times) {
+  std::vector<const FolderTimes::value_type*> sorted;
+  sorted.reserve(times.size());
+  std::size_t bytes = 0;
+  for (const auto& entry : times) {
+    sorted.push_back(&entry);
+    bytes += entry.first.size();
+  }
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  names_.reserve(bytes);
+  ends_.reserve(sorted.size());
+  records_.reserve(sorted.size());
+  for (const auto* entry : sorted) {
+    names_ += entry->first;
+    ends_.push_back(names_.size());
+    records_.push_back(entry->second);
+  }
+}
+
+const RecordedPage* FolderRecords::Find(std::string_view name) const {
+  auto name_at = [&](std::size_t i) {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(names_).substr(from, ends_[i] - from);
+  };
+  std::size_t low = 0, high = ends_.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (name_at(mid) < name) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low < ends_.size() && name_at(low) == name ? &records_[low] : nullptr;
+}
+
 void RunTimes::LoadFor(std::string_view page) {
   const std::string_view folder = SplitPage(page).first;
   if (folder == last_folder_ && !loaded_.empty()) return;
   last_folder_.assign(folder);
   auto [it, added] = loaded_.try_emplace(last_folder_);
-  if (added) it->second = ReadPageTimes(record_dir_, last_folder_);
+  if (added) it->second = FolderRecords(ReadPageTimes(record_dir_, last_folder_));
 }
 
 const RecordedPage* RunTimes::Find(std::string_view page) const {
   const auto [folder, name] = SplitPage(page);
   const auto in_folder = loaded_.find(std::string(folder));
   if (in_folder == loaded_.end()) return nullptr;
-  const auto it = in_folder->second.find(std::string(name));
-  return it == in_folder->second.end() ? nullptr : &it->second;
+  return in_folder->second.Find(name);
 }
 
 void RunTimes::Written(const std::string& page, const InputTimes& inputs) {
@@ -90,18 +128,38 @@ void RunTimes::Written(const std::string& page, const InputTimes& inputs) {
     if (*time != 0 && *time > record.page - kCoarse) *time = -1;
   }
   const auto [folder, name] = SplitPage(page);
-  written_[std::string(folder)][std::string(name)] = record;
+  Waiting& waiting = written_[std::string(folder)];
+  waiting.names += name;
+  waiting.ends.push_back(waiting.names.size());
+  waiting.records.push_back(record);
+  // Saving before the run ends changes none of its decisions: it decides by
+  // the records as they were before it (loaded_).
+  if (++waiting_ > most_waiting_) SaveWaiting();
 }
 
-bool RunTimes::Save(std::string* failed) {
-  bool ok = true;
-  for (const auto& [folder, pages] : written_) {
-    if (!UpdatePageTimes(record_dir_, folder, pages) && ok) {
-      ok = false;
-      if (failed != nullptr) *failed = PageTimesFile(record_dir_, folder);
+void RunTimes::SaveWaiting() {
+  for (const auto& [folder, waiting] : written_) {
+    // A page written twice keeps the record of its last writing.
+    FolderTimes pages;
+    for (std::size_t i = 0; i < waiting.ends.size(); ++i) {
+      const std::size_t from = i == 0 ? 0 : waiting.ends[i - 1];
+      pages[waiting.names.substr(from, waiting.ends[i] - from)] = waiting.records[i];
+    }
+    if (!UpdatePageTimes(record_dir_, folder, pages) && !failed_) {
+      failed_ = true;
+      first_failed_ = PageTimesFile(record_dir_, folder);
     }
   }
   written_.clear();
+  waiting_ = 0;
+}
+
+bool RunTimes::Save(std::string* failed) {
+  SaveWaiting();
+  if (failed_ && failed != nullptr) *failed = first_failed_;
+  const bool ok = !failed_;
+  failed_ = false;
+  first_failed_.clear();
   return ok;
 }
 

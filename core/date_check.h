@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "files/page_times.h"
 
@@ -40,13 +41,32 @@ const char* PageReasonText(PageReason reason);
 PageReason DecidePage(DateMode mode, bool page_exists, long long page_time, const InputTimes& inputs,
                       const RecordedPage* recorded);
 
+/// The records of one folder as a run holds them while it lasts: the names
+/// in byte order one after another, each with its record (about 56 bytes a
+/// page, where a map of strings takes twice that).
+class FolderRecords {
+ public:
+  FolderRecords() = default;
+  explicit FolderRecords(const FolderTimes& times);
+  /// The record of the page named name, or null.
+  const RecordedPage* Find(std::string_view name) const;
+
+ private:
+  std::string names_;
+  std::vector<std::size_t> ends_;  ///< where each name ends in names_
+  std::vector<RecordedPage> records_;
+};
+
 /// The record of one run: the records of the folders of its pages, read
-/// before the pages, and those of the pages it writes, saved at its end.
-/// Find may be called from any thread while nothing is loaded or noted.
+/// before the pages, and those of the pages it writes, saved as the run
+/// goes (once many wait) and at its end. Find may be called from any thread
+/// while nothing is loaded; Written and Save only on one.
 class RunTimes {
  public:
-  /// record_dir is the folder of the record files.
-  explicit RunTimes(std::string record_dir) : record_dir_(std::move(record_dir)) {}
+  /// record_dir is the folder of the record files. The records of the pages
+  /// written are saved once more than most_waiting wait.
+  explicit RunTimes(std::string record_dir, std::size_t most_waiting = kMostWaiting)
+      : record_dir_(std::move(record_dir)), most_waiting_(most_waiting) {}
 
   /// Reads the records of the folder of page unless they were read.
   void LoadFor(std::string_view page);
@@ -55,15 +75,31 @@ class RunTimes {
   /// A page was just written from inputs: records it with its time now.
   void Written(const std::string& page, const InputTimes& inputs);
   /// Writes the records of the pages written into their folders' files.
-  /// False when one could not be written (all are tried); failed is then
-  /// that file.
+  /// False when one could not be written, now or when records were saved
+  /// before (all are tried); failed is then the first such file.
   bool Save(std::string* failed);
 
+  /// Records of pages written that wait to be saved, at most, by default.
+  static constexpr std::size_t kMostWaiting = std::size_t{1} << 16;
+
  private:
+  /// The records of one folder's pages written, in the order written.
+  struct Waiting {
+    std::string names;
+    std::vector<std::size_t> ends;
+    std::vector<RecordedPage> records;
+  };
+  /// Saves every folder's records that wait.
+  void SaveWaiting();
+
   std::string record_dir_;
-  std::unordered_map<std::string, FolderTimes> loaded_;   ///< by folder
-  std::unordered_map<std::string, FolderTimes> written_;  ///< by folder
-  std::string last_folder_;                               ///< loaded last, for LoadFor
+  std::size_t most_waiting_;
+  std::unordered_map<std::string, FolderRecords> loaded_;  ///< by folder
+  std::unordered_map<std::string, Waiting> written_;       ///< by folder, not yet saved
+  std::size_t waiting_ = 0;                                ///< records in written_
+  std::string first_failed_;                               ///< of the saves so far
+  bool failed_ = false;
+  std::string last_folder_;                                ///< loaded last, for LoadFor
 };
 
 }  // namespace kartownik

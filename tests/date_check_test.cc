@@ -10,6 +10,7 @@
 
 #include "core/date_check.h"
 #include "files/page_times.h"
+#include "fakes/temp_dir.h"
 #include "run_fixture.h"
 
 namespace kartownik {
@@ -235,6 +236,44 @@ TEST(PageTimesTest, ReadsBackWhatItWritesAndRejectsOtherFolders) {
   EXPECT_EQ(ParsePageTimes("@/s\r\na\t1\t2\t3\t4\r\nb\t1\t2\t3\t4\t5\t6\nc\t1\t2\t3\t4\t5x\nd\t1\t2\t3\t4\t5\n",
                            "/s"),
             (FolderTimes{{"d", {1, {2, 3, 4, 5}}}}));
+}
+
+// A run that writes many pages saves their records as it goes, once more
+// than its limit wait: the files then hold what one save at the end would
+// (a page written twice with its last record, the records of pages the run
+// did not write kept), and the run still decides by the records as they
+// were before it.
+TEST(PageTimesTest, RunSavesRecordsAsTheyComeAndReadsTheOldOnes) {
+  ScopedTempDir dir;
+  const std::string records = dir.File("czasy");
+  std::vector<std::string> folders;
+  for (const char* name : {"x", "y", "z"}) {
+    folders.push_back(dir.File(name));
+    fs::create_directory(folders.back());
+  }
+  ASSERT_TRUE(UpdatePageTimes(records, folders[0], {{"old.html", {1, {2, 3, 4, 5}}}, {"a.html", {9, {9, 9, 9, 9}}}}));
+  auto page = [&](std::size_t folder, const char* name) {
+    const std::string path = folders[folder] + "/" + name;
+    std::ofstream(path) << "page";
+    return path;
+  };
+  RunTimes run(records, 2);
+  run.LoadFor(folders[0] + "/a.html");
+  const InputTimes first{11, 12, 13, 14}, second{21, 22, 23, 24};
+  run.Written(page(0, "a.html"), first);
+  run.Written(page(1, "b.html"), first);
+  run.Written(page(0, "a.html"), second);  // the third waiting: all are saved
+  run.Written(page(2, "c.html"), first);
+  ASSERT_NE(run.Find(folders[0] + "/a.html"), nullptr);
+  EXPECT_EQ(run.Find(folders[0] + "/a.html")->page, 9) << "the record from before the run";
+  std::string failed;
+  EXPECT_TRUE(run.Save(&failed)) << failed;
+  const FolderTimes x = ReadPageTimes(records, folders[0]);
+  ASSERT_EQ(x.size(), 2u);
+  EXPECT_EQ(x.at("old.html"), (RecordedPage{1, {2, 3, 4, 5}}));
+  EXPECT_EQ(x.at("a.html").inputs, second);
+  EXPECT_EQ(ReadPageTimes(records, folders[1]).at("b.html").inputs, first);
+  EXPECT_EQ(ReadPageTimes(records, folders[2]).at("c.html").inputs, first);
 }
 
 }  // namespace
