@@ -298,6 +298,10 @@ constexpr std::size_t kLeastAhead = 64;
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
+// A date-checked run of at most this many jobs looks at their files on the
+// calling thread, before any thread is started: quicker than starting
+// threads for them, and a run that finds every page up to date starts none.
+constexpr std::size_t kLookedAtAlone = 2 * kScanBlock;
 
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
 // the p-th job they prepare lives in slot p % window until the loop takes
@@ -315,21 +319,22 @@ class PagesAhead {
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
         inputs_(inputs), store_(store), window_(window),
         slots_(window_) {
+    if (SkipsPages(options_) && !options_.dry_run && jobs_.size() <= kLookedAtAlone) {
+      // A small date-checked run: this thread looks at the files alone, and
+      // threads are started only for the pages found to be written.
+      StartScan(0);
+      ScanFiles();
+      FindDependencies();
+      std::size_t to_write = 0;
+      for (std::size_t k = 0; k < jobs_.size() && to_write < threads; ++k) to_write += !plan_.UpToDate(k);
+      if (to_write < 2) return;
+      StartWorkers(to_write, /*scan=*/false);
+      return;
+    }
     StartScan(threads);
-    // The threads look at the files with this one first, then prepare pages.
-    workers_.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) {
-      try {
-        workers_.emplace_back([this] {
-          ScanFiles();
-          Work();
-          ReleaseWriteBuffer();
-          ReleaseFoldBuffer();
-        });
-      } catch (const std::system_error&) {
-        if (workers_.empty()) throw;
-        break;  // fewer threads: the others take more pages
-      }
+    StartWorkers(threads, /*scan=*/true);
+    if (workers_.empty()) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     ScanFiles();
     try {
@@ -346,9 +351,9 @@ class PagesAhead {
   bool UpToDate(std::size_t k) const { return !stopped_ && planned_ && plan_.UpToDate(k); }
 
   /// Waits for job k, the next job that is not UpToDate; false when it was
-  /// left to the caller.
+  /// left to the caller (always, without threads).
   bool Take(std::size_t k, PageOutcome& outcome) {
-    if (stopped_) return false;
+    if (stopped_ || workers_.empty()) return false;
     const std::size_t place = taken_++;
     std::unique_lock<std::mutex> lock(mutex_);
     waiting_for_ = place;
@@ -405,6 +410,24 @@ class PagesAhead {
     std::size_t job = 0;
     PageOutcome outcome;
   };
+
+  // Starts up to threads threads that prepare pages, after their part of
+  // the scan when scan; fewer where the system gives fewer.
+  void StartWorkers(std::size_t threads, bool scan) {
+    workers_.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+      try {
+        workers_.emplace_back([this, scan] {
+          if (scan) ScanFiles();
+          Work();
+          ReleaseWriteBuffer();
+          ReleaseFoldBuffer();
+        });
+      } catch (const std::system_error&) {
+        break;  // fewer threads: the others take more pages
+      }
+    }
+  }
 
   // Every job's page and data file are looked at before any page is
   // prepared: a system call or two per job, which the threads share, taking

@@ -321,38 +321,43 @@ TEST_F(ParallelBuildTest, EntriesSharingAPageWriteItInTurn) { EntriesSharingAPag
 
 // In a changed-only run, a page whose data file is an earlier entry's page
 // is decided after that page is written, also where it was up to date
-// before the run: the earlier page is then newer than it.
+// before the run: the earlier page is then newer than it. A small run looks
+// at its files before it starts threads, a large one with them.
 TEST_F(ParallelBuildTest, ChangedOnlyDecidesAfterTheEarlierPage) {
   const auto now = std::filesystem::file_time_type::clock::now();
   auto age = [&](const std::string& name, int hours) {
     std::filesystem::last_write_time(dir.File(name), now - std::chrono::hours(hours));
   };
-  std::vector<std::string> entries;
-  for (int i = 0; i < 40; ++i) entries.push_back(dir.File("u/f" + std::to_string(i) + ".tda"));
-  entries.insert(entries.begin() + 10, dir.File("u/p.xyz"));
-  entries.insert(entries.begin() + 20, dir.File("u/p.html"));
-  Result results[2];
-  for (const int jobs : {1, 8}) {
-    for (int i = 0; i < 40; ++i) {
-      const std::string f = "u/f" + std::to_string(i);
-      WriteCrLf(f + ".tda", "<<<1>>>f" + std::to_string(i));
-      dir.Write(f + ".html", "up to date");
-      age(f + ".tda", 2);
-      age(f + ".html", 1);
+  for (const int fillers : {40, 700}) {
+    const std::string sub = "u" + std::to_string(fillers);
+    std::vector<std::string> entries;
+    for (int i = 0; i < fillers; ++i) entries.push_back(dir.File(sub + "/f" + std::to_string(i) + ".tda"));
+    entries.insert(entries.begin() + 10, dir.File(sub + "/p.xyz"));
+    entries.insert(entries.begin() + 20, dir.File(sub + "/p.html"));
+    Result results[2];
+    for (const int jobs : {1, 8}) {
+      for (int i = 0; i < fillers; ++i) {
+        const std::string f = sub + "/f" + std::to_string(i);
+        WriteCrLf(f + ".tda", "<<<1>>>f" + std::to_string(i));
+        dir.Write(f + ".html", "up to date");
+        age(f + ".tda", 2);
+        age(f + ".html", 1);
+      }
+      WriteCrLf(sub + "/p.xyz", "<<<1>>>fresh");
+      dir.Write(sub + "/p.html", "<<<1>>>stale");
+      dir.Write(sub + "/p.hhtml", "kept unless rebuilt");
+      age(sub + "/p.html", 2);
+      age(sub + "/p.hhtml", 1);
+      for (const char* input : {"page.twz", "etc/default.makro"}) age(input, 3);
+      results[jobs == 1 ? 0 : 1] = Run(jobs, false, entries, /*keep_pages=*/true, false, true);
+      const std::string where = sub + " jobs " + std::to_string(jobs);
+      EXPECT_EQ(ScopedTempDir::Read(dir.File(sub + "/p.hhtml")), "<h1></h1>\r\n") << where;
+      EXPECT_EQ(ScopedTempDir::Read(dir.File(sub + "/f3.html")), "up to date") << where;
+      EXPECT_EQ(results[jobs == 1 ? 0 : 1].report.up_to_date, static_cast<std::size_t>(fillers)) << where;
     }
-    WriteCrLf("u/p.xyz", "<<<1>>>fresh");
-    dir.Write("u/p.html", "<<<1>>>stale");
-    dir.Write("u/p.hhtml", "kept unless rebuilt");
-    age("u/p.html", 2);
-    age("u/p.hhtml", 1);
-    for (const char* input : {"page.twz", "etc/default.makro"}) age(input, 3);
-    results[jobs == 1 ? 0 : 1] = Run(jobs, false, entries, /*keep_pages=*/true, false, true);
-    EXPECT_EQ(ScopedTempDir::Read(dir.File("u/p.hhtml")), "<h1></h1>\r\n") << "jobs " << jobs;
-    EXPECT_EQ(ScopedTempDir::Read(dir.File("u/f3.html")), "up to date") << "jobs " << jobs;
-    EXPECT_EQ(results[jobs == 1 ? 0 : 1].report.up_to_date, 40u) << "jobs " << jobs;
+    EXPECT_EQ(results[0].log, results[1].log) << sub;
+    EXPECT_EQ(results[0].disk, results[1].disk) << sub;
   }
-  EXPECT_EQ(results[0].log, results[1].log);
-  EXPECT_EQ(results[0].disk, results[1].disk);
 }
 
 // On a memory file system, where the threads that prepare pages also swap
