@@ -14,7 +14,11 @@
 # over the site.
 #
 # Usage: bench/run-loop-bench.sh [--build DIR] [--pages N] [--edits N] [--jobs N] [--dir DIR]
+#                                [--wine WINE EXE]
 #   --jobs N   the loop's builds with N threads (default: one per processor)
+#   --wine WINE EXE  serve is the Windows build's kartownik-cli.exe EXE under
+#              WINE (e.g. /usr/lib/wine/wine64), in the prefix $WINEPREFIX;
+#              the site is still made by the Linux build's generator
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KARTOWNIK_BUILD_DIR:-$top/build}
@@ -22,6 +26,7 @@ pages=10000
 edits=100
 dir=""
 jobs=()
+wine=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
@@ -29,15 +34,17 @@ while [ $# -gt 0 ]; do
     --edits) edits=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --jobs) jobs=(--jobs "$2"); shift 2 ;;
+    --wine) wine=("$2" "$(realpath "$3")"); shift 3 ;;
     -h|--help) sed -n '2,/^set -u/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 64 ;;
   esac
 done
-cli=$build/cli/kartownik-cli
+cli=("$build/cli/kartownik-cli")
 gen=$build/bench/kartownik-gen-corpus
-for p in "$cli" "$gen"; do
+for p in "${cli[0]}" "$gen"; do
   [ -x "$p" ] || { echo "missing $p: build the project first (cmake --build $build)" >&2; exit 1; }
 done
+[ ${#wine[@]} -eq 0 ] || cli=("${wine[@]}")
 command -v curl >/dev/null || { echo "curl is missing: apt-get install curl" >&2; exit 1; }
 if [ -z "$dir" ]; then
   if [ -d /dev/shm ] && [ -w /dev/shm ]; then dir=/dev/shm/kartownik-loop-bench.$$; else dir=$build/loop-bench.$$; fi
@@ -60,9 +67,11 @@ measure() {
   rm -rf "$dir" && mkdir -p "$dir"
   "$gen" --pages "$n" "$dir/site" >/dev/null
   export KARTOWNIK_ETC=$dir/site/etc
+  # Wine shows the Linux root as drive Z:.
+  [ ${#wine[@]} -eq 0 ] || KARTOWNIK_ETC="Z:${KARTOWNIK_ETC//\//\\}"
   cd "$dir/site"
-  "$cli" build --quiet --no-sync site.tls >/dev/null 2>&1 || true
-  "$cli" serve --quiet --no-sync --port 0 "${jobs[@]}" site.tls >"$dir/out" 2>"$dir/err" &
+  "${cli[@]}" build --quiet --no-sync site.tls >/dev/null 2>&1 || true
+  "${cli[@]}" serve --quiet --no-sync --port 0 "${jobs[@]}" site.tls >"$dir/out" 2>"$dir/err" &
   server=$!
   local waited=0
   until grep -q '^Czekam na zmiany' "$dir/err" 2>/dev/null; do
@@ -71,7 +80,7 @@ measure() {
     [ $waited -lt 2400 ] || { echo "serve did not start:" >&2; cat "$dir/err" >&2; exit 1; }
   done
   local url
-  url=$(sed -n 's/^Serwer: //p' "$dir/out")
+  url=$(tr -d '\r' <"$dir/out" | sed -n 's/^Serwer: //p')
   local first
   first=$(find pages -name '*.html' | head -n 1)
   local since
@@ -117,7 +126,7 @@ summary() {  # summary NAME < latencies
     }'
 }
 
-echo "kartownik-cli serve ${jobs[*]}, edit-to-event latency ($dir, $(nproc) cores)"
+echo "${cli[*]##*/} serve ${jobs[*]}, edit-to-event latency ($dir, $(nproc) cores)"
 results=$(mktemp)
 measure "$pages" "$edits" "$results" && summary "$pages pages" <"$results"
 measure 1 "$edits" "$results" && summary "1 page" <"$results"

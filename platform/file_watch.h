@@ -18,7 +18,7 @@ class FileWatcher {
   /// renamed into place or touched, so it is whole now; not whole: it was
   /// created, removed or renamed away, and more is likely to follow at once.
   /// (Windows tells of writes but not of the close: there a file written in
-  /// place is not whole, one renamed into place is.)
+  /// place is whole once no one holds it open for writing.)
   struct Change {
     std::string path;
     bool whole;

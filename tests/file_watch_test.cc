@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -49,11 +50,11 @@ TEST(FileWatcherTest, EveryWayOfSavingIsSeenAndOtherFilesAreNot) {
 
   struct Save {
     const char* name;
-    bool whole;  // the last change is whole (the file renamed into place)
+    bool whole;  // the file is told as whole (closed, or renamed into place)
     std::function<void()> save;
   };
   const std::vector<Save> saves = {
-      {"in place", false, [&] { dir.Write("strona.tda", "na miejscu\r\n"); }},
+      {"in place", true, [&] { dir.Write("strona.tda", "na miejscu\r\n"); }},
       {"temporary file renamed over it", true,
        [&] {
          const std::string temp = dir.Write(".strona.tda.swp", "przemianowany\r\n");
@@ -72,6 +73,19 @@ TEST(FileWatcherTest, EveryWayOfSavingIsSeenAndOtherFilesAreNot) {
     for (const FileWatcher::Change& c : changes) EXPECT_EQ(c.path, data);
     Drain(watcher);
   }
+
+#ifdef _WIN32
+  // Windows tells of a write before the close: while the writer holds the
+  // file, it is not whole.
+  {
+    std::ofstream writer(data, std::ios::binary | std::ios::trunc);
+    writer << "w trakcie" << std::flush;
+    const std::vector<FileWatcher::Change> changes = WaitFor(watcher, data, false);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_FALSE(changes.back().whole);
+  }
+  Drain(watcher);
+#endif
 
   dir.Write("inny.tda", "zmieniony\r\n");
   std::filesystem::rename(dir.Write(".inny.swp", "x"), other);

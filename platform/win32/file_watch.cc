@@ -36,6 +36,22 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   }
 }
 
+// Whether a file written in place is whole: Windows tells of each write, not
+// of the close, but no one holds the file open for writing once it is
+// closed, which an open that shares no writing shows. (A file removed
+// meanwhile is whole too: its removal comes next.)
+bool NoOneWrites(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return true;
+  const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return true;
+  }
+  return ::GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 struct FileWatcher::Impl {
@@ -157,7 +173,9 @@ std::vector<FileWatcher::Change> FileWatcher::Wait(int timeout_ms) {
       const auto name = f.names.find(
           NameKey(Utf16ToUtf8(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)))));
       if (name != f.names.end()) {
-        changes.push_back({name->second, info->Action == FILE_ACTION_RENAMED_NEW_NAME});
+        const bool whole = info->Action == FILE_ACTION_RENAMED_NEW_NAME ||
+                           (info->Action == FILE_ACTION_MODIFIED && NoOneWrites(name->second));
+        changes.push_back({name->second, whole});
       }
       if (info->NextEntryOffset == 0) break;
       at += info->NextEntryOffset;
