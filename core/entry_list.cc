@@ -24,9 +24,9 @@ constexpr std::size_t kStaged = std::size_t{1} << 16;
 // writing blocks holds no second copy of a huge entry.
 constexpr std::size_t kLongestShared = 4096;
 // A decoded block larger than this is not kept for the next read.
-constexpr std::size_t kCacheRoomKept = std::size_t{1} << 16;
-// Room of the batch's texts kept for the next batch; more is given back.
-constexpr std::size_t kStagedRoomKept = std::size_t{1} << 20;
+constexpr std::size_t kLargestCacheKept = std::size_t{1} << 16;
+// The capacity of the batch's texts kept for the next batch; more is given back.
+constexpr std::size_t kLargestStagedKept = std::size_t{1} << 20;
 
 
 using Block = EntryList::Block;
@@ -184,7 +184,7 @@ void EntryList::SortStaging() const {
   }
   staged_bytes_.clear();
   staged_ends_.clear();
-  if (staged_bytes_.capacity() > kStagedRoomKept) std::string().swap(staged_bytes_);
+  if (staged_bytes_.capacity() > kLargestStagedKept) std::string().swap(staged_bytes_);
 }
 
 void EntryList::Flush() const {
@@ -354,7 +354,7 @@ void EntryList::TextInto(int index, std::string& text) const {
   const std::size_t i = static_cast<std::size_t>(index) - blocks_[b].first;
   const std::size_t from = i == 0 ? 0 : cache_ends_[i - 1];
   text.assign(cache_, from, cache_ends_[i] - from);
-  if (cache_.capacity() > kCacheRoomKept) {
+  if (cache_.capacity() > kLargestCacheKept) {
     // A block of huge entries is not held a second time.
     cached_ = SIZE_MAX;
     std::string().swap(cache_);

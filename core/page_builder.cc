@@ -378,9 +378,9 @@ class PagesAhead {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       committed_ = k;
-      handled_ = taken_;
+      slots_emptied_ = taken_;
       if (idle_workers_ > 0) {
-        const std::size_t free_slots = handled_ + window_ - next_place_;
+        const std::size_t free_slots = slots_emptied_ + window_ - next_place_;
         const std::size_t left = jobs_.size() - next_job_;
         wake = free_slots >= std::min(window_ / 4, left);
       }
@@ -632,7 +632,7 @@ class PagesAhead {
           if (scanned_) {
             while (next_job_ < n && planned_ && plan_.UpToDate(next_job_)) ++next_job_;
             if (next_job_ >= n) return;
-            if (next_place_ < handled_ + window_) break;
+            if (next_place_ < slots_emptied_ + window_) break;
           }
           ++idle_workers_;
           space_.wait(lock);
@@ -698,7 +698,7 @@ class PagesAhead {
   std::size_t next_job_ = 0;            // the next job a worker looks at
   std::size_t next_place_ = 0;          // the place in the slots of the next job a worker takes
   std::size_t committed_ = 0;           // jobs the commit loop is done with
-  std::size_t handled_ = 0;             // of the jobs taken from the slots
+  std::size_t slots_emptied_ = 0;       // slots the commit loop has taken its jobs from
   std::size_t waiting_for_ = SIZE_MAX;  // the place the commit loop waits for, if any
   std::size_t idle_workers_ = 0;
   bool stopping_ = false;
