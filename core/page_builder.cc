@@ -288,9 +288,9 @@ namespace {
 // least in all: enough that the loop seldom waits for a page and the threads
 // are seldom woken, and that a durable build's pages closed meanwhile are
 // synced together. Not more: a folder's first pages, as many as the window,
-// are written into spares made for them, and their old files are left as
-// spares at the folder's end. A waiting page holds a closed temporary file,
-// not its text.
+// are written into new files before its commits leave spares, and as many
+// old files are left as spares at the folder's end. A waiting page holds a
+// closed temporary file, not its text.
 constexpr std::size_t kAheadPerThread = 8;
 constexpr std::size_t kLeastAhead = 64;
 // A data file larger than this is left to the commit loop, so that the
@@ -468,26 +468,13 @@ class PagesAhead {
     FileIdentifier files;
     PageJob job;
     // The run readies each folder as it comes (its stale temporary files
-    // removed, also where every page is up to date); a run that writes every
-    // page makes spares there for the pages that it replaces (as many as can
-    // be under way: the threads enter a folder a window ahead of the
-    // commits). Readying it reads the folder, and that listing identifies
-    // its files.
-    const bool spares = !SkipsPages(options_);
+    // removed, also where every page is up to date). Readying it reads the
+    // folder, and that listing identifies its files.
     // A date-checked run looks at each file for its time too, and decides
     // its page then; a folder's listing tells no times.
     const bool dated = SkipsPages(options_);
     std::string last_folder;
     const FolderEntries* listing = nullptr;  // of last_folder
-    std::size_t pages_here = 0;
-    std::size_t last_page = 0;  // the job of the folder's last existing page
-    PageJob spares_job;
-    auto make_spares = [&] {
-      if (pages_here == 0 || !spares) return;
-      jobs_.Get(last_page, spares_job);
-      store_.ExpectReplaced(spares_job.output_name, std::min(pages_here, window_));
-      pages_here = 0;
-    };
     auto identify = [&](const std::string& path, FileId& id) {
       const std::size_t slash = path.rfind('/');
       if (listing != nullptr && slash != std::string::npos &&
@@ -509,7 +496,6 @@ class PagesAhead {
           const std::string_view name(job.output_name);
           const std::string_view folder = name.substr(0, name.find_last_of("/\\") + 1);
           if (folder != last_folder) {
-            make_spares();
             last_folder.assign(folder);
             listing = &ListingFor(last_folder, job.output_name, !dated);
           }
@@ -520,18 +506,12 @@ class PagesAhead {
         }
         FileId id;
         if (identify(job.data_path, id)) files_.data[k] = FileKey(id);
-        if (identify(job.output_name, id)) {
-          files_.pages[k] = FileKey(id);
-          ++pages_here;
-          last_page = k;
-        }
+        if (identify(job.output_name, id)) files_.pages[k] = FileKey(id);
       }
-      make_spares();
       last_folder.clear();
       listing = nullptr;
     }
     ReleaseLarge(job);
-    ReleaseLarge(spares_job);
   }
 
   // The folder readied for the scan (see PageStore::ReadyFolder), by the

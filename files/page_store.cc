@@ -231,30 +231,12 @@ struct PageStore::Impl {
       if (!name.empty()) store_.DropSpare(std::move(name));
     }
 
-    /// A spare of dir: one that commits left, else one made ahead.
+    /// A spare of dir that commits left. (None is made ahead of a folder's
+    /// pages: spares made for every folder as a run begins cost a name and
+    /// a file each for the run's length, and measured no faster.)
     bool Take(const std::string& dir, std::string& name) {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (dir == dir_ && TakeLeft(lock, dir, name)) return true;
-      const auto made = made_.find(dir);
-      if (made == made_.end() || made->second.names.empty()) return false;
-      name = std::move(made->second.names.back());
-      made->second.names.pop_back();
-      return true;
-    }
-
-    /// How many spares to make in dir for wanted made there in this run.
-    std::size_t ToMake(const std::string& dir, std::size_t wanted) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Made& made = made_[dir];
-      if (made.count >= wanted) return 0;
-      const std::size_t more = wanted - made.count;
-      made.count = wanted;
-      return more;
-    }
-
-    void AddMade(const std::string& dir, std::string name) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      made_[dir].names.push_back(std::move(name));
+      return dir == dir_ && TakeLeft(lock, dir, name);
     }
 
     /// Drops every spare (a full disk may want what they hold; the run's end).
@@ -263,10 +245,6 @@ struct PageStore::Impl {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         Forget(gone);
-        for (auto& [dir, made] : made_) {
-          for (std::string& name : made.names) gone.push_back(std::move(name));
-          made.names.clear();
-        }
       }
       for (std::string& spare : gone) store_.DropSpare(std::move(spare));
     }
@@ -327,10 +305,6 @@ struct PageStore::Impl {
       std::uint64_t device;
       unsigned long long ticket;  ///< whole syncs of the device begun before its exchange
     };
-    struct Made {
-      std::size_t count = 0;
-      std::vector<std::string> names;
-    };
 
     Impl& store_;
     std::mutex mutex_;
@@ -338,7 +312,6 @@ struct PageStore::Impl {
     std::vector<std::string> settled_;
     std::vector<Unsettled> unsettled_;
     bool settling_ = false;
-    std::map<std::string, Made> made_;  // spares made ahead, by folder
   };
 
   Spares spares;
@@ -711,29 +684,6 @@ void PageStore::ReadyFolder(const std::string& page, FolderEntries* listing) {
   const std::string dir = FolderPartOf(page);
   impl_->Sweep(dir, listing);
   (void)impl_->TraitsOf(dir);
-}
-
-void PageStore::ExpectReplaced(const std::string& page, std::size_t count) {
-  const std::string dir = FolderPartOf(page);
-  const FolderTraits traits = impl_->TraitsOf(dir);
-  if (!traits.ours || !traits.local) return;
-  const std::string base = page.substr(dir.size());
-  for (std::size_t n = impl_->spares.ToMake(dir, count); n > 0; --n) {
-    std::string name;
-    // The mode of a new page; OpenSpare gives it a replaced page's own.
-    const int fd = CreateTempFile(impl_->files, dir, base, 0666, false, name);
-    if (fd < 0) return;
-    // A folder that gives its new files attributes (a default ACL) makes no
-    // plain spares.
-    const bool plain = !impl_->files.HasAttributes(std::string(), fd);
-    impl_->files.Close(fd);
-    if (!plain) {
-      impl_->files.Remove(name);
-      UnregisterTemp(name);
-      return;
-    }
-    impl_->spares.AddMade(dir, std::move(name));
-  }
 }
 
 bool PageStore::BatchesSyncs() const { return impl_->sync && impl_->files.SyncsFileSystems(); }

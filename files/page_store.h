@@ -105,9 +105,6 @@ class PageStore {
   /// to date), and the folder is looked at. listing, when given, gets its
   /// regular files (see FolderEntries), read once in the run.
   void ReadyFolder(const std::string& page, FolderEntries* listing = nullptr);
-  /// The run will replace about count existing pages in the folder of page,
-  /// a few at a time: the store may make spares there for them ahead.
-  void ExpectReplaced(const std::string& page, std::size_t count);
   /// Whether the store puts many pages on the device with one sync where
   /// they are closed before the first of them is committed (a durable
   /// store): a run should then write its pages some way ahead of their
