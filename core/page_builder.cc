@@ -629,6 +629,9 @@ class PagesAhead {
         jobs_.Get(k, job);
         prepare = builder.PrepareUpTo(job.data_path, job.output_name, kLargestAhead, outcome);
         ReleaseLarge(job);
+        if (prepare && outcome.status == PageStatus::kWritten && planned_ && plan_.MayGoInPlaceAhead(k)) {
+          (void)outcome.file.PutInPlaceAhead();
+        }
       }
       bool wake = false;
       {

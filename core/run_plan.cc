@@ -86,6 +86,26 @@ RunPlan::RunPlan(const RunFiles& files, bool skips_pages)
     depends_on_[k] = depends_on;
     up_to_date_[k] = (files.flags[k] & RunFiles::kFoundUpToDate) != 0 && depends_on == 0;
   }
+  if (skips_pages) return;
+  // The pages are the files' own keys here (0: missing). A page of one job
+  // alone is the last job of its key that the table holds, and no earlier
+  // job had it (its Note found none: depends_on says nothing of that, so
+  // the jobs are counted).
+  ahead_.assign(n, 0);
+  LastJobOfPage first(files.pages);
+  for (std::size_t k = n; k-- > 0;) {
+    if (files.pages[k] != 0) (void)first.Note(static_cast<std::uint32_t>(k));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint64_t key = files.pages[k];
+    ahead_[k] = key != 0 && depends_on_[k] == 0 && last.Last(key) == k && first.Last(key) == k;
+  }
+  // No job's data file.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (files.data[k] == 0) continue;
+    const std::uint32_t j = last.Last(files.data[k]);
+    if (j != kNone) ahead_[j] = 0;
+  }
 }
 
 }  // namespace kartownik

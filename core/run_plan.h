@@ -66,10 +66,17 @@ class RunPlan {
   bool MayPrepare(std::size_t k, std::size_t committed) const { return depends_on_[k] <= committed; }
   /// Job k's page is up to date: the run need not prepare it.
   bool UpToDate(std::size_t k) const { return up_to_date_[k] != 0; }
+  /// Job k's page may take its place before the jobs in front of it are
+  /// committed (and be taken back should the run stop before it): every
+  /// file the run reads is still read as the sequential run reads it. So in
+  /// a run that writes every page, for an existing page that no other job
+  /// writes or reads, of a job that depends on nothing.
+  bool MayGoInPlaceAhead(std::size_t k) const { return !ahead_.empty() && ahead_[k] != 0; }
 
  private:
   std::vector<std::uint32_t> depends_on_;
   std::vector<std::uint8_t> up_to_date_;
+  std::vector<std::uint8_t> ahead_;  // empty in a run that may leave pages as they are
 };
 
 /// The most jobs a plan takes: a run of more prepares its pages in turn.

@@ -33,6 +33,9 @@ struct PageFile::State {
   Way way = Way::kRename;
   bool sync = true;
   bool local = false;     ///< on a local file system (see FolderTraits)
+  bool memory = false;    ///< on a memory file system
+  bool ahead = false;     ///< put in place ahead: the old file is under the temporary name
+  FileId new_id;          ///< of the new file, once put in place ahead
   int fd = -1;            ///< the new file, while written
   int held = -1;          ///< the new file once written, kept open (it marks the file as ours) until its rename
   int old_fd = -1;        ///< the page's old file, held when its last name goes at the commit
@@ -407,6 +410,8 @@ struct PageStore::Impl {
   }
 
   bool Open(const std::string& path, PageFile::State& page);
+  bool PutAhead(PageFile::State& page);
+  void TakeBack(PageFile::State& page);
   bool Write(PageFile::State& page, std::string_view text);
   bool Close(PageFile::State& page);
   bool MakeDurable(PageFile::State& page);
@@ -422,6 +427,7 @@ bool PageStore::Impl::Open(const std::string& path, PageFile::State& page) {
   // A memory file system has no device to put anything on.
   page.sync = sync && !here.memory;
   page.local = here.local;
+  page.memory = here.memory;
   FileFacts facts;
   if (!files.LookAt(path, facts)) return false;
   // A symbolic link is not the page's file: it is replaced as a missing
@@ -561,33 +567,56 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
     return false;
   }
   // The new file is closed, and that checked (a network file system may
-  // report a failed write only then), before it takes the page's name. On
-  // a local file system a second descriptor keeps it open until its name is
-  // in place: an open file is one that no other build's clean-up removes
-  // (a lease tells; see RemoveStaleTemps).
+  // report a failed write only then), before its name is final; an open file
+  // is one that no other build's clean-up removes (a lease tells; see
+  // RemoveStaleTemps). On a local file system an exchange is made while the
+  // file is still open and undone should the close fail; a rename there,
+  // which cannot be undone, keeps the file open by a second descriptor.
   const int held_fd = page.held;
   page.held = -1;
-  const int kept = page.local ? files.Duplicate(held_fd) : -1;
-  if (!files.Close(held_fd)) {
-    if (kept >= 0) files.Close(kept);
-    Discard(page);
-    return false;
-  }
-  bool ok;
+  bool ok = false;
   bool old_left = false;  // the old file is under the temporary name
-  {
+  bool done = false;
+  if (page.ahead) {
+    done = true;
+    ok = old_left = files.Close(held_fd);
+    if (!ok) TakeBack(page);
+    page.ahead = false;
+    if (!ok) {
+      files.Remove(page.temp);
+      UnregisterTemp(page.temp);
+    }
+  } else if (page.local && page.way != Way::kRename) {
     TempsBusy renaming;
-    Exchange exchanged = Exchange::kRefused;
-    if (page.way != Way::kRename) exchanged = files.ExchangeFiles(page.temp, page.page);
+    const Exchange exchanged = files.ExchangeFiles(page.temp, page.page);
     if (exchanged == Exchange::kDone) {
-      ok = old_left = true;
-    } else {
-      ok = exchanged == Exchange::kRefused && files.Rename(page.temp, page.page);
-      if (!ok) files.Remove(page.temp);
+      done = true;
+      ok = old_left = files.Close(held_fd);
+      if (!ok) {
+        (void)files.ExchangeFiles(page.temp, page.page);  // the old page back
+        files.Remove(page.temp);
+        UnregisterTemp(page.temp);
+      }
+    } else if (exchanged == Exchange::kFailed) {
+      done = true;
+      files.Close(held_fd);
+      files.Remove(page.temp);
       UnregisterTemp(page.temp);
     }
   }
-  if (kept >= 0) files.Close(kept);
+  if (!done) {
+    const int kept = page.local ? files.Duplicate(held_fd) : -1;
+    if (!files.Close(held_fd)) {
+      if (kept >= 0) files.Close(kept);
+      Discard(page);
+      return false;
+    }
+    TempsBusy renaming;
+    ok = files.Rename(page.temp, page.page);
+    if (!ok) files.Remove(page.temp);
+    UnregisterTemp(page.temp);
+    if (kept >= 0) files.Close(kept);
+  }
   std::string left = std::move(page.temp);  // the old file's name after an exchange
   page.temp.clear();
   if (old_left && page.way == Way::kSpare) {
@@ -612,7 +641,41 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
   return ok;
 }
 
+bool PageStore::Impl::PutAhead(PageFile::State& page) {
+  if (!page.memory || page.way == Way::kRename || page.ahead || page.fd >= 0 || page.failed ||
+      page.held < 0 || page.temp.empty()) {
+    return false;
+  }
+  FileFacts mine;
+  if (!files.LookAt(page.held, mine)) return false;
+  TempsBusy renaming;
+  // Refused or failed, nothing changed: the commit in turn tries again.
+  if (files.ExchangeFiles(page.temp, page.page) != Exchange::kDone) return false;
+  page.ahead = true;
+  page.new_id = mine.id;
+  return true;
+}
+
+void PageStore::Impl::TakeBack(PageFile::State& page) {
+  // The old file goes back under its name; the temporary name then holds the
+  // new one, removed after this. Only while the page is still the file this
+  // one put there: another process (a second build of the site) may have put
+  // its own page there since, which is not taken back; and should it do so
+  // during the exchange, its page is exchanged in again.
+  TempsBusy renaming;
+  FileFacts now;
+  if (files.LookAt(page.page, now) && now.id == page.new_id &&
+      files.ExchangeFiles(page.temp, page.page) == Exchange::kDone &&
+      (!files.LookAt(page.temp, now) || now.id != page.new_id)) {
+    (void)files.ExchangeFiles(page.temp, page.page);
+  }
+}
+
 void PageStore::Impl::Discard(PageFile::State& page) {
+  if (page.ahead) {
+    TakeBack(page);
+    page.ahead = false;
+  }
   StopWaiting(page);
   if (page.old_fd >= 0) {
     LetGoOfOld(page.old_fd);
@@ -664,6 +727,8 @@ bool PageFile::Commit() {
   store_ = nullptr;
   return ok;
 }
+
+bool PageFile::PutInPlaceAhead() { return state_ != nullptr && store_->impl_->PutAhead(*state_); }
 
 void PageFile::Discard() {
   if (state_ == nullptr) return;

@@ -43,8 +43,16 @@ class PageFile {
   /// Puts the page in place (closing it when still open); false on any
   /// failure, the page then as it was.
   bool Commit();
-  /// Drops the new file, if any; the page stays as it was.
+  /// Drops the new file, if any; the page stays as it was (a page put in
+  /// place ahead goes back, unless another process put its own there since).
   void Discard();
+  /// Puts the closed page in place now, before the pages in front of it are
+  /// committed, where that can be undone and pays: on a memory file system
+  /// an existing page is exchanged with it (on a disk the exchanges of many
+  /// threads wait for each other on the folder and the journal). False when
+  /// that was not done; Commit then does it in its turn. Done, Commit only
+  /// finishes it, and Discard takes it back.
+  bool PutInPlaceAhead();
 
   struct State;
 

@@ -54,7 +54,6 @@ TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
       {"writing", "write", 0, true, "wk", ""},
       {"syncing_the_new_file", "sync", 0, true, "ck", ""},
       {"closing_the_new_file", "close", 0, true, "ck", ""},
-      {"second_descriptor", "dup", 0, true, "kk", ""},
       {"exchanging", "exchange", 0, true, "ck", ""},
       {"syncing_the_folder", "syncdir", 0, true, "kk", "site/"},
       // Not synced, the second page is written over the first one's old file.
@@ -85,22 +84,32 @@ TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
   }
 }
 
-// Where exchanges are refused every page takes a rename: a failing rename
-// leaves that page old.
+// Where exchanges are refused every page takes a rename, its new file kept
+// open by a second descriptor until then: a failing rename leaves that page
+// old, a second descriptor that cannot be had only leaves the file unkept.
 TEST(PageStoreTest, FailingRenameLeavesThePageOld) {
-  for (const int nth : {-1, 0, 1}) {
-    SCOPED_TRACE(nth);
+  struct Row {
+    const char* op;
+    int nth;
+    const char* steps;
+  };
+  for (const Row& row : {Row{"", 0, "kk"}, Row{"rename", 0, "ck"}, Row{"rename", 1, "kc"}, Row{"dup", 0, "kk"}}) {
+    SCOPED_TRACE(std::string(row.op) + " " + std::to_string(row.nth));
     FakeFileSystem fs;
     fs.exchanges = false;
     fs.AddFolder("site/");
     fs.Put("site/a.html", "old page a");
     fs.Put("site/b.html", "old page b");
-    if (nth >= 0) fs.FailAt("rename", nth);
+    if (row.op[0] != '\0') fs.FailAt(row.op, row.nth);
     PageStore store(true, fs);
     const TwoPages run = ReplaceTwo(store);
-    EXPECT_EQ(run.steps, nth == 0 ? "ck" : nth == 1 ? "kc" : "kk");
+    EXPECT_EQ(run.steps, row.steps);
+    EXPECT_EQ(fs.Content("site/a.html"), run.steps[0] == 'k' ? "new a" : "old page a");
+    EXPECT_EQ(fs.Content("site/b.html"), run.steps[1] == 'k' ? "new b" : "old page b");
     EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
     EXPECT_EQ(fs.Count("exchange"), 2);
+    EXPECT_EQ(fs.Count("dup"), 2);
   }
 }
 

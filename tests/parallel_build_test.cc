@@ -385,10 +385,10 @@ TEST_F(MemoryFsBuildTest, PageOfAnEarlierEntryIsReadAfterItIsWritten) {
 
 TEST_F(MemoryFsBuildTest, EntriesSharingAPageWriteItInTurn) { EntriesSharingAPageWriteItInTurn(); }
 
-// Existing pages prepared by threads ahead of the pages in front of them take
-// their places only in their turn: after a stop before them the old pages
-// are there, and the folder is that of the sequential run.
-TEST_F(MemoryFsBuildTest, PagesPreparedAheadStayOutWhenTheRunStops) {
+// Existing pages are put in place by the threads that prepare them, ahead of
+// the pages in front of them. A stop before them puts the old pages back: the
+// folder is that of the sequential run.
+TEST_F(MemoryFsBuildTest, PagesPutInPlaceAheadGoBackWhenTheRunStops) {
   const std::vector<std::string> entries = MakeSite("s", 200, 151);
   auto page = [](int i) { return "s/p" + std::to_string(1000 + i) + ".html"; };
   Result results[2];

@@ -447,8 +447,10 @@ TEST(PageFaults, EachFileOperationFailsWithPagesPreparedAhead) {
           const Files before = run.Ws().Snap();
           const Result r = run.Run(WithShim(run.Ws().Env(), {"KARTOWNIK_FAULT_OP=" + op, "KARTOWNIK_FAULT_AT=" + std::to_string(at),
                                                              "KARTOWNIK_FAULT_NO_SPARES=1"}));
-          // Pages are swapped in the run's order.
-          if (op == "exchange") {
+          // Pages are swapped in the run's order, but on a memory file
+          // system the threads swap them in ahead of it, and a swap that
+          // failed there is tried again in its turn.
+          if (op == "exchange" && !OnMemoryFs(run.Ws().Site())) {
             run.Expect(before, r, at, false);
           } else {
             run.ExpectAsSomeSequentialRun(before, r, op == "create");
