@@ -724,14 +724,17 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
   const std::size_t threads = static_cast<std::size_t>(std::max(options.jobs, 1));
   RunShape shape = ShapeRun(threads, n, OpenFilesAllowed());
   PageStore store(options.sync);
-  if (threads == 1 && !options.dry_run && store.BatchesSyncs()) {
-    // One thread prepares the pages a window ahead of the commits, as two
-    // would, so that one sync takes the pages closed meanwhile.
-    shape = ShapeRun(2, n, OpenFilesAllowed());
-    shape.threads = std::min<std::size_t>(shape.threads, 1);
+  PageJob job;
+  if (threads == 1 && n > 1 && !options.dry_run) {
+    jobs.Get(0, job);
+    if (store.BatchesSyncs(job.output_name)) {
+      // One thread prepares the pages a window ahead of the commits, as two
+      // would, so that one sync takes the pages closed meanwhile.
+      shape = ShapeRun(2, n, OpenFilesAllowed());
+      shape.threads = std::min<std::size_t>(shape.threads, 1);
+    }
   }
   PageBuilder in_turn(program, macros, reserve, options, inputs, store);
-  PageJob job;
   std::unique_ptr<PagesAhead> ahead;
   if (shape.threads > 0 && n <= kMostPlannedJobs) {
     try {

@@ -751,7 +751,9 @@ void PageStore::ReadyFolder(const std::string& page, FolderEntries* listing) {
   (void)impl_->TraitsOf(dir);
 }
 
-bool PageStore::BatchesSyncs() const { return impl_->sync && impl_->files.SyncsFileSystems(); }
+bool PageStore::BatchesSyncs(const std::string& page) {
+  return impl_->sync && impl_->files.SyncsFileSystems() && !impl_->TraitsOf(FolderPartOf(page)).memory;
+}
 
 bool PageStore::Open(const std::string& path, PageFile& file) {
   file.Discard();

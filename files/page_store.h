@@ -113,11 +113,11 @@ class PageStore {
   /// to date), and the folder is looked at. listing, when given, gets its
   /// regular files (see FolderEntries), read once in the run.
   void ReadyFolder(const std::string& page, FolderEntries* listing = nullptr);
-  /// Whether the store puts many pages on the device with one sync where
-  /// they are closed before the first of them is committed (a durable
-  /// store): a run should then write its pages some way ahead of their
-  /// commits, also with one job.
-  bool BatchesSyncs() const;
+  /// Whether the store puts many pages of the folder of page on the device
+  /// with one sync where they are closed before the first of them is
+  /// committed (durable, on a file system with a device): a run should then
+  /// write its pages some way ahead of their commits, also with one job.
+  bool BatchesSyncs(const std::string& page);
   /// Prepares to replace path: false, as opening it for writing would be,
   /// when it cannot be written (a folder stands there, no permission, the
   /// folder is missing) or its new file cannot be made.
