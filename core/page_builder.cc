@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
@@ -296,6 +297,10 @@ constexpr std::size_t kLeastAhead = 64;
 // A data file larger than this is left to the commit loop, so that the
 // threads do not multiply the memory of huge pages.
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
+// Folders' listings kept for each lane of the scan (see ListingFor): a
+// folder of a few thousand pages spans a few blocks of a lane, taken a round
+// of the lanes apart.
+constexpr std::size_t kListingsPerLane = 8;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
 // A date-checked run of at most this many jobs looks at their files on the
@@ -404,6 +409,11 @@ class PagesAhead {
   }
 
  private:
+  struct Listing {
+    bool claimed = false;  // a thread came to the folder (under listings_mutex_)
+    std::once_flag read;
+    FolderEntries entries;
+  };
   struct Slot {
     bool ready = false;
     bool left_to_caller = false;
@@ -443,6 +453,7 @@ class PagesAhead {
     // waiting.
     const std::size_t blocks = (n + kScanBlock - 1) / kScanBlock;
     const std::size_t lanes = std::max<std::size_t>(1, std::min(blocks, threads + 1));
+    listings_kept_ = kListingsPerLane * lanes;
     scan_order_.reserve(blocks);
     for (std::size_t round = 0; scan_order_.size() < blocks; ++round) {
       for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -474,7 +485,8 @@ class PagesAhead {
     // its page then; a folder's listing tells no times.
     const bool dated = SkipsPages(options_);
     std::string last_folder;
-    const FolderEntries* listing = nullptr;  // of last_folder
+    std::shared_ptr<Listing> held;  // of last_folder
+    const FolderEntries* listing = nullptr;  // held's
     auto identify = [&](const std::string& path, FileId& id) {
       const std::size_t slash = path.rfind('/');
       if (listing != nullptr && slash != std::string::npos &&
@@ -497,7 +509,8 @@ class PagesAhead {
           const std::string_view folder = name.substr(0, name.find_last_of("/\\") + 1);
           if (folder != last_folder) {
             last_folder.assign(folder);
-            listing = &ListingFor(last_folder, job.output_name, !dated);
+            held = ListingFor(last_folder, job.output_name, !dated);
+            listing = &held->entries;
           }
         }
         if (dated) {
@@ -510,6 +523,7 @@ class PagesAhead {
       }
       last_folder.clear();
       listing = nullptr;
+      held.reset();
     }
     ReleaseLarge(job);
   }
@@ -518,24 +532,39 @@ class PagesAhead {
   // first thread that comes to it. With list, the others wait for its listing;
   // without, they go on at once (the pages are written only after the whole
   // scan) and get an empty listing.
-  const FolderEntries& ListingFor(const std::string& folder, const std::string& page, bool list) {
-    Listing* listing;
+  //
+  // The listings of the folders last come to are kept, the oldest let go
+  // once more than listings_kept_ are held (a thread still reading one keeps
+  // it): the lanes go through their folders in turn, so a folder's later
+  // blocks come while it is kept, and a run of many folders does not hold
+  // all their listings. A folder that comes again after is looked at file by
+  // file (the store reads a folder once in a run).
+  std::shared_ptr<Listing> ListingFor(const std::string& folder, const std::string& page, bool list) {
+    std::shared_ptr<Listing> listing;
     bool first = false;
     {
       std::lock_guard<std::mutex> lock(listings_mutex_);
-      std::unique_ptr<Listing>& known = listings_[folder];
-      if (known == nullptr) known = std::make_unique<Listing>();
-      listing = known.get();
+      std::shared_ptr<Listing>& known = listings_[folder];
+      if (known == nullptr) {
+        known = std::make_shared<Listing>();
+        listings_order_.push_back(folder);
+      }
+      listing = known;
       first = !listing->claimed;
       listing->claimed = true;
+      while (listings_.size() > listings_kept_) {
+        listings_.erase(listings_order_.front());
+        listings_order_.pop_front();
+      }
     }
     if (!list) {
       if (first) store_.ReadyFolder(page);
-      return listing->entries;
+      return listing;
     }
     std::call_once(listing->read, [&] { store_.ReadyFolder(page, &listing->entries); });
-    return listing->entries;
+    return listing;
   }
+
 
   // What a date-checked run needs of job k: its files' identities and
   // times, and whether the date check leaves its page as it is (as
@@ -582,6 +611,7 @@ class PagesAhead {
       scan_done_.wait(lock, [&] { return scanners_done_ == workers_.size() + 1; });
     }
     listings_.clear();
+    listings_order_.clear();
     // A run that writes nothing depends on nothing else.
     if (!options_.dry_run) {
       plan_ = RunPlan(files_, SkipsPages(options_));
@@ -661,13 +691,10 @@ class PagesAhead {
   bool planned_ = false;  // plan_ is made (not in a dry run)
   std::vector<std::uint32_t> scan_order_;  // blocks of kScanBlock jobs
   std::atomic<std::size_t> next_scan_{0};   // into scan_order_
-  struct Listing {
-    bool claimed = false;  // a thread came to the folder (under listings_mutex_)
-    std::once_flag read;
-    FolderEntries entries;
-  };
   std::mutex listings_mutex_;
-  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // until the scan ends
+  std::unordered_map<std::string, std::shared_ptr<Listing>> listings_;  // the last come to
+  std::deque<std::string> listings_order_;  // their folders, the oldest first
+  std::size_t listings_kept_ = 0;
   std::vector<std::thread> workers_;
   bool stopped_ = false;  // touched by the calling thread only
   std::size_t taken_ = 0;  // jobs the commit loop took from the slots; its thread only

@@ -30,15 +30,18 @@ class ParallelBuildTest : public RunFixture {
   }
   // A folder of n data files; every seventh is missing, and page number
   // blocked (if any) cannot be written because a folder stands there.
-  std::vector<std::string> MakeSite(const std::string& sub, int n, int blocked) {
+  /// With per_folder, the pages go into folders of that many.
+  std::vector<std::string> MakeSite(const std::string& sub, int n, int blocked, int per_folder = 0) {
     std::vector<std::string> entries;
     for (int i = 0; i < n; ++i) {
-      const std::string name = sub + "/p" + std::to_string(1000 + i) + ".tda";
+      const std::string folder = per_folder > 0 ? sub + "/f" + std::to_string(100 + i / per_folder) : sub;
+      if (per_folder > 0) std::filesystem::create_directories(dir.File(folder));
+      const std::string name = folder + "/p" + std::to_string(1000 + i) + ".tda";
       if (i % 7 != 3) {
         WriteCrLf(name, "<<<1>>>Strona " + std::to_string(i) + " w domu<<<2>>>" +
                             std::string(static_cast<std::size_t>(i * 13 % 500), 'x'));
       }
-      if (i == blocked) std::filesystem::create_directories(dir.File(sub + "/p" + std::to_string(1000 + i) + ".html"));
+      if (i == blocked) std::filesystem::create_directories(dir.File(folder + "/p" + std::to_string(1000 + i) + ".html"));
       entries.push_back(dir.File(name));
     }
     return entries;
@@ -83,14 +86,24 @@ TEST_F(ParallelBuildTest, SameResultAsSequential) {
     const char* name;
     int pages;
     int blocked;  // -1: none
-  } cases[] = {{"skips", 120, -1}, {"stops", 120, 40}, {"stops_at_first", 30, 29}};
+    int per_folder;  // 0: one folder
+  } cases[] = {{"skips", 120, -1, 0},
+               {"stops", 120, 40, 0},
+               {"stops_at_first", 30, 29, 0},
+               // More folders than the scan keeps listings of: the first
+               // ones' are let go while it goes on.
+               {"many_folders", 120, -1, 2}};
   for (const auto& c : cases) {
     const std::string sub = c.name;
-    const std::vector<std::string> entries = MakeSite(sub, c.pages, c.blocked);
+    const std::vector<std::string> entries = MakeSite(sub, c.pages, c.blocked, c.per_folder);
     const Result one = Run(1, false, entries);
     const Result eight = Run(8, false, entries);
     EXPECT_EQ(one.log, eight.log) << c.name;
     EXPECT_EQ(one.disk, eight.disk) << c.name;
+    // Over the pages just written: the scan identifies them by the listings.
+    const Result again = Run(8, false, entries, true);
+    EXPECT_EQ(one.log, again.log) << c.name;
+    EXPECT_EQ(one.disk, again.disk) << c.name;
     EXPECT_EQ(one.report.pages_written, eight.report.pages_written) << c.name;
     EXPECT_EQ(one.report.stopped, c.blocked >= 0) << c.name;
     for (const auto& [file, bytes] : eight.disk) {
