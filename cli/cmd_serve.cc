@@ -70,8 +70,13 @@ int RunServe(ServeArgs& args) {
                  "pokazuje każdy plik katalogu witryny\n",
                  args.host.c_str());
   }
-  SiteServer server(SiteFolder(args.loop.build.inputs), args.log);
   std::string error;
+  const std::unique_ptr<SiteServer> made = MakeSiteServer(SiteFolder(args.loop.build.inputs), args.log, error);
+  if (made == nullptr) {
+    std::fprintf(stderr, "kartownik-cli serve: %s\n", error.c_str());
+    return kExitStopped;
+  }
+  SiteServer& server = *made;
   if (!server.Bind(args.host, args.port, error)) return UsageError(error);
   const std::string shown_host =
       args.host.find(':') != std::string::npos ? "[" + args.host + "]" : args.host;
@@ -101,7 +106,8 @@ Command AddServeCommand(CLI::App& parent) {
       "w wysyłanych bajtach (nie na dysku) skrypt, który ją odświeża po każdej budowie\n"
       "(zdarzenia /__kartownik/events). Adres katalogu pokazuje jego index.html.\n"
       "Ścieżki poza katalog, pliki ukryte i dowiązania na zewnątrz są odrzucane.\n"
-      "Kody wyjścia: 0 po Ctrl-C, 64 błędne wywołanie lub zajęty port.");
+      "Kody wyjścia: 0 po Ctrl-C, 2 brak modułu serwera, 64 błędne wywołanie lub zajęty\n"
+      "port.");
   AddLoopBuildOptions(*app, args->loop.build);
   app->add_option("--port", args->port, "Port serwera (domyślnie 8000; 0: wolny port)")
       ->check(CLI::Range(0, 65535))

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "platform/file_io.h"
 
@@ -254,23 +255,45 @@ std::string WithReloadScript(std::string_view page, unsigned long long generatio
   return out;
 }
 
-struct SiteServer::State {
-  std::string root;
-  bool log = false;
-  httplib::Server server;
-  std::thread thread;
-  std::mutex mutex;
-  std::condition_variable changed;
-  unsigned long long generation = 0;
-  bool stopping = false;
-  int streams = 0;
+namespace {
+
+class HttpSiteServer final : public SiteServer {
+ public:
+  HttpSiteServer(const std::string& root, bool log, const SiteServerHost& host);
+  ~HttpSiteServer() override { Stop(); }
+  HttpSiteServer(const HttpSiteServer&) = delete;
+  HttpSiteServer& operator=(const HttpSiteServer&) = delete;
+
+  bool Bind(const std::string& host, int port, std::string& error) override;
+  int Port() const override { return port_; }
+  void Start() override;
+  void NotifyBuilt() override;
+  void Stop() override;
+
+ private:
+  struct State {
+    std::string root;
+    bool log = false;
+    SiteServerHost host;
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    unsigned long long generation = 0;
+    bool stopping = false;
+    int streams = 0;
+  };
+  std::unique_ptr<State> state_;
+  int port_ = 0;
 };
 
-SiteServer::SiteServer(std::string root, bool log) : state_(std::make_unique<State>()) {
+HttpSiteServer::HttpSiteServer(const std::string& root, bool log, const SiteServerHost& host)
+    : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.root = RealPath(root);
   if (s.root.empty()) s.root = root;
   s.log = log;
+  s.host = host;
   httplib::Server& server = s.server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   // SO_REUSEADDR only (a port left in TIME_WAIT by an earlier run is taken
@@ -364,7 +387,7 @@ SiteServer::SiteServer(std::string root, bool log) : state_(std::make_unique<Sta
     }
     std::string bytes;
     bool larger = false;
-    if (!ReadFileBytes(file, bytes, kLargestFile, &larger)) {
+    if (!s.host.read_file(file, bytes, kLargestFile, &larger)) {
       Refuse(res, larger ? 500 : 404, larger ? "Plik za duży\n" : "Nie ma takiego pliku\n");
       return;
     }
@@ -381,9 +404,7 @@ SiteServer::SiteServer(std::string root, bool log) : state_(std::make_unique<Sta
   });
 }
 
-SiteServer::~SiteServer() { Stop(); }
-
-bool SiteServer::Bind(const std::string& host, int port, std::string& error) {
+bool HttpSiteServer::Bind(const std::string& host, int port, std::string& error) {
   errno = 0;
   if (port == 0) {
     port_ = state_->server.bind_to_any_port(host);
@@ -410,7 +431,7 @@ bool SiteServer::Bind(const std::string& host, int port, std::string& error) {
   return false;
 }
 
-void SiteServer::Start() {
+void HttpSiteServer::Start() {
   state_->thread = std::thread([this] { state_->server.listen_after_bind(); });
   // Until the server runs, stop() would not reach it.
   for (int i = 0; i < 5000 && !state_->server.is_running(); ++i) {
@@ -418,7 +439,7 @@ void SiteServer::Start() {
   }
 }
 
-void SiteServer::NotifyBuilt() {
+void HttpSiteServer::NotifyBuilt() {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     ++state_->generation;
@@ -426,7 +447,7 @@ void SiteServer::NotifyBuilt() {
   state_->changed.notify_all();
 }
 
-void SiteServer::Stop() {
+void HttpSiteServer::Stop() {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->stopping && !state_->thread.joinable()) return;
@@ -437,4 +458,30 @@ void SiteServer::Stop() {
   if (state_->thread.joinable()) state_->thread.join();
 }
 
+}  // namespace
+
 }  // namespace kartownik
+
+#ifdef KARTOWNIK_SITE_SERVER_MODULE
+#include "platform/build_info.h"
+
+// The module's two names (see site_server.h).
+extern "C" {
+__attribute__((visibility("default"))) extern const char kartownik_site_server_version[];
+const char kartownik_site_server_version[] = KARTOWNIK_VERSION;
+
+__attribute__((visibility("default"))) kartownik::SiteServer* kartownik_new_site_server(
+    const std::string& root, bool log, const kartownik::SiteServerHost& host) {
+  return new kartownik::HttpSiteServer(root, log, host);
+}
+}
+static_assert(std::is_same_v<decltype(&kartownik_new_site_server), kartownik::SiteServerFactory>);
+#else
+namespace kartownik {
+
+std::unique_ptr<SiteServer> MakeSiteServer(const std::string& root, bool log, std::string&) {
+  return std::make_unique<HttpSiteServer>(root, log, SiteServerHost{&ReadFileBytes});
+}
+
+}  // namespace kartownik
+#endif

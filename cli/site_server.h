@@ -14,6 +14,7 @@
 #ifndef KARTOWNIK_CLI_SITE_SERVER_H_
 #define KARTOWNIK_CLI_SITE_SERVER_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,29 +35,38 @@ std::string ContentTypeOf(const std::string& path, std::string_view bytes);
 
 class SiteServer {
  public:
-  /// root: the folder served (full); log: print each request on standard
-  /// error.
-  SiteServer(std::string root, bool log);
-  ~SiteServer();
-  SiteServer(const SiteServer&) = delete;
-  SiteServer& operator=(const SiteServer&) = delete;
+  virtual ~SiteServer() = default;
 
   /// Binds host:port (port 0: a free one); false with a Polish message in
   /// error when it cannot.
-  bool Bind(const std::string& host, int port, std::string& error);
-  int Port() const { return port_; }
+  virtual bool Bind(const std::string& host, int port, std::string& error) = 0;
+  virtual int Port() const = 0;
   /// Serves on a thread of its own until Stop().
-  void Start();
+  virtual void Start() = 0;
   /// Tells the pages' event streams that a build changed pages.
-  void NotifyBuilt();
+  virtual void NotifyBuilt() = 0;
   /// Ends the event streams and the server, and waits for them.
-  void Stop();
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-  int port_ = 0;
+  virtual void Stop() = 0;
 };
+
+/// The server of root (full), printing each request on standard error when
+/// log is set; null with a Polish message in error when there is none (on
+/// Linux: its module cannot be loaded).
+std::unique_ptr<SiteServer> MakeSiteServer(const std::string& root, bool log, std::string& error);
+
+// On Linux the server is a module of its own (kartownik-serve.so), loaded
+// only by serve: the HTTP library and the TLS libraries it brings are then
+// not loaded, nor their initialisers run, at every start of kartownik-cli.
+// The module exports two names, with C linkage: the version it was built
+// for (kSiteServerVersionSymbol, a NUL-terminated string), and
+// kSiteServerFactorySymbol, a SiteServerFactory. The program gives it what
+// it needs of its own code.
+struct SiteServerHost {
+  bool (*read_file)(const std::string& path, std::string& bytes, std::uint64_t most, bool* larger);
+};
+using SiteServerFactory = SiteServer* (*)(const std::string& root, bool log, const SiteServerHost& host);
+inline constexpr char kSiteServerVersionSymbol[] = "kartownik_site_server_version";
+inline constexpr char kSiteServerFactorySymbol[] = "kartownik_new_site_server";
 
 }  // namespace kartownik
 

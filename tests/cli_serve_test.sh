@@ -2,11 +2,12 @@
 # kartownik-cli serve over loopback on a copy of the example site: pages with
 # the reload script in the bytes sent only and the page's charset, a folder's
 # index.html, refused paths and requests, the event after a save, a port in
-# use, and Ctrl-C. Every wait is bounded.
+# use, a missing server module, and Ctrl-C. Every wait is bounded.
 set -u
 set -m  # the server runs as a job of its own, where Ctrl-C (SIGINT) reaches it
 cli=$1
 examples=$2
+module=$3  # the server's module, as the build placed it beside the program
 command -v curl >/dev/null || { echo "SKIP: curl is not installed (Debian: curl)"; exit 77; }
 work=$(mktemp -d) || { echo "cannot make a scratch folder (TMPDIR=${TMPDIR:-})" >&2; exit 1; }
 pids=()
@@ -80,6 +81,25 @@ timeout 20 "$cli" serve --no-sync --port "$port" strona.tls >/dev/null 2>"$work/
 check "port in use rc" 64 "$?"
 check "port in use message" "kartownik-cli: port $port jest zajęty; wybierz inny (--port N, --port 0: wolny)" \
   "$(head -n 1 "$work/err2")"
+
+# The server is a module that only serve loads: every other start of the
+# program goes without the HTTP library and what it brings (OpenSSL).
+if command -v ldd >/dev/null; then
+  check "libraries at start" "" "$(ldd "$cli" | grep -E 'httplib|libssl|libcrypto' || true)"
+fi
+# A program without its module, or with something else in its place: a
+# clear message and 2, before any build.
+mkdir -p "$work/alone/bin"
+cp "$cli" "$work/alone/bin/kartownik-cli"
+module=$(realpath -m "$work/alone/bin/$(realpath --relative-to="$(dirname "$cli")" "$module")")
+mkdir -p "$(dirname "$module")"
+for case in missing garbage; do
+  [ "$case" = garbage ] && printf 'nie moduł' >"$module"
+  timeout 20 "$work/alone/bin/kartownik-cli" serve --no-sync --port 0 strona.tls >/dev/null 2>"$work/err3"
+  check "$case module rc" 2 "$?"
+  grep -q "^kartownik-cli serve: nie mogę wczytać modułu serwera $module: .*; bez niego serve nie działa" "$work/err3" ||
+    { echo "FAIL: $case module message: $(cat "$work/err3")" >&2; fail=1; }
+done
 
 kill -INT "$server"
 for _ in $(seq 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done

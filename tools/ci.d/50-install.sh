@@ -20,7 +20,11 @@ echo "package: $(basename "$deb")"
 # The installed tree.
 DESTDIR=$work/root cmake --install "$KARTOWNIK_PACKAGE_BUILD_DIR" >/dev/null
 (cd "$work/root" && find . ! -type d | sed 's#^\./#/#' | LC_ALL=C sort) > "$work/files"
-grep -v '^#' "$top/packaging/installed-files.txt" | LC_ALL=C sort > "$work/expected"
+# @LIBDIR@: the build's library folder below /usr (Debian: lib/ and the
+# architecture's triplet).
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$KARTOWNIK_PACKAGE_BUILD_DIR/CMakeCache.txt")
+[ -n "$libdir" ] || fail "no CMAKE_INSTALL_LIBDIR in the package build's cache"
+grep -v '^#' "$top/packaging/installed-files.txt" | sed "s#@LIBDIR@#$libdir#" | LC_ALL=C sort > "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the installed files differ from packaging/installed-files.txt"
 [ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' | LC_ALL=C sort)" = "$(cat "$work/expected")" ] ||
   fail "the package's files differ from packaging/installed-files.txt"
@@ -77,6 +81,27 @@ err=$(run kartownik-cli build --quiet strona.tls 2>&1) || fail "the example site
 [ -z "$err" ] || fail "the example site's build had messages: $err"
 grep -q 'iso-8859-2' "$work/site/index.html" || fail "the installed macro file was not applied"
 out=$(run kartownik-cli build --quiet wszystko.tls 2>&1) || fail "the list of lists failed: $out"
+# serve loads its server's module from where the package put it, and serves
+# the built pages.
+# (exec: its process is the program's own, which the TERM below reaches;
+# a job of this shell ignores Ctrl-C.)
+(cd "$work/site" && exec env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 \
+  kartownik-cli serve --no-sync --quiet --port 0 strona.tls) >"$work/serve.out" 2>"$work/serve.err" &
+serve=$!
+url=""
+for _ in $(seq 100); do
+  url=$(sed -n 's/^Serwer: //p' "$work/serve.out")
+  [ -n "$url" ] || ! kill -0 "$serve" 2>/dev/null && break
+  sleep 0.1
+done
+page=""
+[ -n "$url" ] && page=$(curl -s --max-time 10 "${url}index.html" || true)
+kill -TERM "$serve" 2>/dev/null || true
+for _ in $(seq 100); do kill -0 "$serve" 2>/dev/null || break; sleep 0.1; done
+kill -KILL "$serve" 2>/dev/null || true
+wait "$serve" 2>/dev/null || true
+printf '%s' "$page" | grep -q 'EventSource' ||
+  fail "the installed serve did not serve the example site: $(cat "$work/serve.err")"
 # With a macro folder of its own that is empty, the hint names the installed
 # macro file to copy there.
 mkdir "$work/empty-etc"
@@ -96,7 +121,7 @@ remove
 while read -r path; do
   [ ! -e "$path" ] || fail "left after removal: $path"
 done < "$work/expected"
-for dir in /usr/share/kartownik /usr/share/doc/kartownik; do
+for dir in /usr/share/kartownik /usr/share/doc/kartownik "/usr/$libdir/kartownik"; do
   [ ! -e "$dir" ] || fail "left after removal: $dir"
 done
 echo "removed: no file left"
