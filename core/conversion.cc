@@ -124,7 +124,7 @@ bool WindowState::RunList(const ListRun& list) {
                               texts::kCaptionWarning);
         }
         if (outcome.utf8_source) WarnUtf8Source(job.data_path);
-        if (list.handled) list.handled(k);
+        if (list.job_done) list.job_done(k);
         return true;
       });
   SyncRunFolders(store, list.stop);
@@ -156,7 +156,7 @@ void WindowState::ConvertList() {
     }
   };
   list.before = [&](std::size_t k) { window_.SetProgressPos(IDC_FILE_PROGRESS, static_cast<int>(k)); };
-  list.handled = [&](std::size_t k) {
+  list.job_done = [&](std::size_t k) {
     if (m_bClearAfter != 0) window_.RemoveEntry(n - 1 - static_cast<int>(k));
   };
   list.stop = [&](const std::string& message) {

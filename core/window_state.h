@@ -196,7 +196,7 @@ class WindowState {
     /// and readies the window.
     std::function<void(PageJobs&)> begin;
     std::function<void(std::size_t)> before;   ///< before job k
-    std::function<void(std::size_t)> handled;  ///< job k was handled and the run goes on
+    std::function<void(std::size_t)> job_done;  ///< job k is done and the run goes on
     /// The run stops: shows the message, puts the window back as it was.
     std::function<void(const std::string&)> stop;
   };

@@ -160,7 +160,7 @@ struct PageStore::Impl {
         store_.files.Remove(file.name);
         UnregisterTemp(file.name);
       }
-      if (file.fd >= 0) store_.LetGoOfOld(file.fd);
+      if (file.fd >= 0) store_.ReleaseOld(file.fd);
     }
 
     void Work() {
@@ -201,19 +201,19 @@ struct PageStore::Impl {
   //
   // A durable exchange must be on the device before its old file is written
   // over: a power cut could otherwise leave the page's name on the old file,
-  // half written over. Such a spare waits, unsettled, until a sync of its
+  // half written over. Such a spare waits until a sync of its
   // file system (as the commits make them for the files closed meanwhile) or
   // of its folder begun after its exchange has succeeded; whoever finds no
-  // settled spare and enough unsettled ones makes that sync of the folder,
+  // spare already safe and enough waiting ones makes that sync of the folder,
   // one for many.
   class Spares {
    public:
     explicit Spares(Impl& store) : store_(store) {}
 
-    /// Unless settled, the spare waits for a sync of its folder, or of the
+    /// Unless synced, the spare waits for a sync of its folder, or of the
     /// file system of device, begun after this.
-    void Give(const std::string& dir, std::string name, bool settled, std::uint64_t device) {
-      const unsigned long long ticket = settled ? 0 : store_.WholeSyncsBegun(device);
+    void Give(const std::string& dir, std::string name, bool synced, std::uint64_t device) {
+      const unsigned long long ticket = synced ? 0 : store_.WholeSyncsBegun(device);
       std::vector<std::string> gone;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -221,11 +221,11 @@ struct PageStore::Impl {
           Forget(gone);
           dir_ = dir;
         }
-        if (settled_.size() + unsettled_.size() < kMost) {
-          if (settled) {
-            settled_.push_back(std::move(name));
+        if (synced_.size() + awaiting_sync_.size() < kMost) {
+          if (synced) {
+            synced_.push_back(std::move(name));
           } else {
-            unsettled_.push_back({std::move(name), device, ticket});
+            awaiting_sync_.push_back({std::move(name), device, ticket});
           }
           name.clear();
         }
@@ -258,52 +258,52 @@ struct PageStore::Impl {
     bool TakeLeft(std::unique_lock<std::mutex>& lock, const std::string& dir, std::string& name) {
       // Those a sync of the file system has taken since (in the order given).
       std::size_t done = 0;
-      while (done < unsettled_.size() &&
-             store_.WholeSyncDone(unsettled_[done].device) > unsettled_[done].ticket) {
-        settled_.push_back(std::move(unsettled_[done].name));
+      while (done < awaiting_sync_.size() &&
+             store_.WholeSyncDone(awaiting_sync_[done].device) > awaiting_sync_[done].ticket) {
+        synced_.push_back(std::move(awaiting_sync_[done].name));
         ++done;
       }
-      unsettled_.erase(unsettled_.begin(), unsettled_.begin() + static_cast<std::ptrdiff_t>(done));
-      if (settled_.empty() && unsettled_.size() >= kSettledTogether && !settling_) {
+      awaiting_sync_.erase(awaiting_sync_.begin(), awaiting_sync_.begin() + static_cast<std::ptrdiff_t>(done));
+      if (synced_.empty() && awaiting_sync_.size() >= kSyncedTogether && !syncing_) {
         // Every exchange of these was done before this sync starts.
-        std::vector<Unsettled> batch;
-        batch.swap(unsettled_);
-        settling_ = true;
+        std::vector<AwaitingSync> batch;
+        batch.swap(awaiting_sync_);
+        syncing_ = true;
         lock.unlock();
         const bool synced = store_.files.SyncFolder(dir) == 1;
         lock.lock();
-        settling_ = false;
+        syncing_ = false;
         if (synced && dir == dir_) {
-          for (Unsettled& spare : batch) settled_.push_back(std::move(spare.name));
+          for (AwaitingSync& spare : batch) synced_.push_back(std::move(spare.name));
           batch.clear();
         }
         if (!batch.empty()) {
           lock.unlock();
-          for (Unsettled& spare : batch) store_.DropSpare(std::move(spare.name));
+          for (AwaitingSync& spare : batch) store_.DropSpare(std::move(spare.name));
           lock.lock();
         }
         if (dir != dir_) return false;
       }
-      if (settled_.empty()) return false;
-      name = std::move(settled_.back());
-      settled_.pop_back();
+      if (synced_.empty()) return false;
+      name = std::move(synced_.back());
+      synced_.pop_back();
       return true;
     }
 
     void Forget(std::vector<std::string>& gone) {
-      for (std::string& spare : settled_) gone.push_back(std::move(spare));
-      settled_.clear();
-      for (Unsettled& spare : unsettled_) gone.push_back(std::move(spare.name));
-      unsettled_.clear();
+      for (std::string& spare : synced_) gone.push_back(std::move(spare));
+      synced_.clear();
+      for (AwaitingSync& spare : awaiting_sync_) gone.push_back(std::move(spare.name));
+      awaiting_sync_.clear();
     }
 
     // More than the pages under way at once, so that a folder's pages after
     // the first few are all written over spares.
     static constexpr std::size_t kMost = 512;
-    // Unsettled spares that one sync of their folder settles.
-    static constexpr std::size_t kSettledTogether = 16;
+    // Spares waiting for a sync that one sync of their folder makes safe.
+    static constexpr std::size_t kSyncedTogether = 16;
 
-    struct Unsettled {
+    struct AwaitingSync {
       std::string name;
       std::uint64_t device;
       unsigned long long ticket;  ///< whole syncs of the device begun before its exchange
@@ -312,9 +312,9 @@ struct PageStore::Impl {
     Impl& store_;
     std::mutex mutex_;
     std::string dir_;
-    std::vector<std::string> settled_;
-    std::vector<Unsettled> unsettled_;
-    bool settling_ = false;
+    std::vector<std::string> synced_;
+    std::vector<AwaitingSync> awaiting_sync_;
+    bool syncing_ = false;
   };
 
   Spares spares;
@@ -364,7 +364,7 @@ struct PageStore::Impl {
     held.fetch_sub(1);
     return -1;
   }
-  void LetGoOfOld(int fd) {
+  void ReleaseOld(int fd) {
     files.Close(fd);
     held.fetch_sub(1);
   }
@@ -399,7 +399,7 @@ struct PageStore::Impl {
     // The lease is let go at once; from now on this descriptor marks the
     // file as in use.
     if (ours) ours = files.TakeLease(fd) == 1;
-    if (ours) files.LetGoOfLease(fd);
+    if (ours) files.ReleaseLease(fd);
     if (ours && facts.mode != (mode & 07777)) ours = files.SetMode(fd, mode & 07777);
     if (!ours) {
       files.Close(fd);
@@ -631,7 +631,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
     old_files.Add(std::move(old));
   }
   if (page.old_fd >= 0) {
-    LetGoOfOld(page.old_fd);
+    ReleaseOld(page.old_fd);
     page.old_fd = -1;
   }
   if (ok && page.sync) {
@@ -678,7 +678,7 @@ void PageStore::Impl::Discard(PageFile::State& page) {
   }
   StopWaiting(page);
   if (page.old_fd >= 0) {
-    LetGoOfOld(page.old_fd);
+    ReleaseOld(page.old_fd);
     page.old_fd = -1;
   }
   if (page.fd >= 0) {

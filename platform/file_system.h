@@ -136,7 +136,7 @@ class FileSystem {
   /// A write lease of fd, granted only while nobody else has the file open:
   /// 1 granted, 0 the file is open elsewhere, -1 the file system grants none.
   virtual int TakeLease(int fd) = 0;
-  virtual void LetGoOfLease(int fd) = 0;
+  virtual void ReleaseLease(int fd) = 0;
   /// An exclusive lock of fd, not waiting: 1 locked, 0 another holds one,
   /// -1 the file system locks nothing.
   virtual int Lock(int fd) = 0;

@@ -391,7 +391,7 @@ class PosixFileSystem final : public FileSystem {
         static_cast<std::uint64_t>(now.st_dev) == facts.id.device) {
       removed = ::unlink(path.c_str()) == 0;
     }
-    if (lease == 1) LetGoOfLease(fd);
+    if (lease == 1) ReleaseLease(fd);
     ::close(fd);
     return removed;
   }
@@ -410,7 +410,7 @@ class PosixFileSystem final : public FileSystem {
 #endif
   }
 
-  void LetGoOfLease(int fd) override {
+  void ReleaseLease(int fd) override {
 #ifdef F_SETLEASE
     (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
 #else

@@ -252,7 +252,7 @@ class Win32FileSystem final : public FileSystem {
   }
   bool RemoveIfUnused(const std::string& path, const FileFacts&) override { return RemoveUnusedFile(path); }
   int TakeLease(int) override { return -1; }
-  void LetGoOfLease(int) override {}
+  void ReleaseLease(int) override {}
   // The temporary file is opened without sharing: nobody else may open it.
   int Lock(int) override { return 1; }
   bool HasAttributes(const std::string&, int) override { return false; }

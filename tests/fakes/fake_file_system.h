@@ -214,7 +214,7 @@ class FakeFileSystem : public FileSystem {
     if (Fails("lease") || fds_.count(fd) == 0) return 0;
     return fds_[fd].node->open == 1 ? 1 : 0;
   }
-  void LetGoOfLease(int) override {}
+  void ReleaseLease(int) override {}
   int Lock(int) override { return Fails("lock") ? 0 : 1; }
   bool HasAttributes(const std::string& path, int fd) override {
     if (!path.empty()) {
