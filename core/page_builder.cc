@@ -232,7 +232,7 @@ void OutputNameInto(std::string_view data_path, std::string& out) {
 namespace {
 
 // A whole path every this many jobs: reading job k decodes at most this many.
-constexpr std::size_t kEvery = 16;
+constexpr std::size_t kEvery = 32;
 // The beginning of the last path kept for comparing with the next; a longer
 // shared beginning is simply stored again.
 constexpr std::size_t kLongestShared = 255;
@@ -299,8 +299,8 @@ constexpr std::size_t kLeastAhead = 64;
 constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 // Folders' listings kept for each lane of the scan (see ListingFor): a
 // folder of a few thousand pages spans a few blocks of a lane, taken a round
-// of the lanes apart.
-constexpr std::size_t kListingsPerLane = 8;
+// of the lanes apart, and a lane comes to a new one every few rounds.
+constexpr std::size_t kListingsPerLane = 4;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
 // A date-checked run of at most this many jobs looks at their files on the
