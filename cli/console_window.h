@@ -40,6 +40,7 @@ class ConsoleWindow : public WindowOps {
   void RemoveEntries(const std::vector<int>& ascending) override {
     entries_.RemoveIndices(ascending);
   }
+  std::vector<int> RepeatedEntries() override { return entries_.Repeated(); }
   void AddEntry(std::string text) override { entries_.Add(std::move(text)); }
   bool EntrySelected(int index) override;
   void SetEntrySelected(int index, bool selected) override;

@@ -361,6 +361,32 @@ void EntryList::TextInto(int index, std::string& text) const {
   }
 }
 
+std::vector<int> EntryList::Repeated() const {
+  Flush();
+  std::vector<int> repeated;
+  // The entry before, built up as the blocks give it: an entry is its
+  // predecessor's first shared bytes and its own.
+  std::string previous;
+  std::size_t index = 0;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const Block& block = blocks_[b];
+    const char* p = block.bytes.data();
+    for (std::uint32_t i = 0; i < block.count; ++i, ++index) {
+      const std::size_t shared = i == 0 ? 0 : GetLength(p);
+      const std::size_t own = GetLength(p);
+      if (index > 0 && shared + own == previous.size() &&
+          std::memcmp(previous.data() + shared, p, own) == 0) {
+        repeated.push_back(static_cast<int>(index));
+      } else {
+        previous.resize(shared);
+        previous.append(p, own);
+      }
+      p += own;
+    }
+  }
+  return repeated;
+}
+
 std::string EntryList::Text(int index) const {
   std::string text;
   TextInto(index, text);

@@ -36,6 +36,9 @@ class EntryList {
   void Remove(int index);
   /// Removes the entries at ascending indices in one pass.
   void RemoveIndices(const std::vector<int>& ascending);
+  /// The indices, ascending, of the entries equal byte for byte to the
+  /// entry before them: read from the stored form, no entry decoded whole.
+  std::vector<int> Repeated() const;
   void Clear();
   /// True when an index is within 0..Count()-1.
   bool Valid(int index) const { return index >= 0 && index < Count(); }

@@ -32,6 +32,23 @@ class WindowOps {
   virtual void RemoveEntries(const std::vector<int>& ascending) {
     for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) RemoveEntry(*it);
   }
+  /// The indices, ascending, of the entries equal byte for byte to the
+  /// entry before them.
+  virtual std::vector<int> RepeatedEntries() {
+    std::vector<int> repeated;
+    std::string previous;
+    std::string text;
+    const int n = EntryCount();
+    for (int j = 0; j < n; ++j) {
+      EntryTextInto(j, text);
+      if (j > 0 && text == previous) {
+        repeated.push_back(j);
+      } else {
+        previous.swap(text);
+      }
+    }
+    return repeated;
+  }
   /// Adds a text at its sorted place (after entries equal to it but for case).
   virtual void AddEntry(std::string text) = 0;
   /// Whether the entry at index is selected.

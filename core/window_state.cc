@@ -234,16 +234,7 @@ void WindowState::RemoveDuplicateEntries() {
     if (!repeated.empty()) window_.RemoveEntries(repeated);
     return;
   }
-  std::string previous;
-  window_.EntryTextInto(0, previous);
-  for (int j = 1; j < n; ++j) {
-    window_.EntryTextInto(j, text);
-    if (text == previous) {
-      repeated.push_back(j);
-    } else {
-      previous.swap(text);
-    }
-  }
+  repeated = window_.RepeatedEntries();
   if (!repeated.empty()) window_.RemoveEntries(repeated);
 }
 

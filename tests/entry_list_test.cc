@@ -186,6 +186,30 @@ TEST(EntryListTest, MatchesInsertingOneByOne) {
   EXPECT_EQ(list.Text(0), "b");
 }
 
+// Repeated() reads the stored form; it must agree with comparing each
+// decoded entry with the one before: at block boundaries, for entries that
+// differ only in case or are prefixes of their neighbours, and for entries
+// longer than the bytes an entry may share with the one before.
+TEST(EntryListTest, RepeatedAgreesWithDecodedNeighbours) {
+  const std::string huge(5000, 'x');
+  std::mt19937 random(3);
+  std::vector<std::string> texts = {"", "", "a", "A", "a", "ab", "ab", "abc", huge, huge, huge + "y", huge + "y"};
+  for (int i = 0; i < 200; ++i) texts.push_back("/site/" + std::to_string(random() % 40) + ".tda");
+  for (int i = 0; i < 70; ++i) texts.push_back("/site/same.tda");  // runs across blocks
+  std::shuffle(texts.begin(), texts.end(), random);
+  EntryList list;
+  for (const std::string& text : texts) list.Add(text);
+  std::vector<int> expected;
+  for (int i = 1; i < list.Count(); ++i) {
+    if (list.Text(i) == list.Text(i - 1)) expected.push_back(i);
+  }
+  ASSERT_GT(expected.size(), 70u);
+  EXPECT_EQ(list.Repeated(), expected);
+  list.RemoveIndices(expected);
+  EXPECT_TRUE(list.Repeated().empty());
+  EXPECT_EQ(list.Count(), static_cast<int>(texts.size() - expected.size()));
+}
+
 TEST(EntryListTest, CompareIgnoringCase) {
   EXPECT_EQ(CompareIgnoringCase("ABC", "abc"), 0);
   EXPECT_LT(CompareIgnoringCase("ab", "abc"), 0);

@@ -101,6 +101,11 @@ std::string FileListModel::Text(int index) {
   return m_entries.Text(index);
 }
 
+std::vector<int> FileListModel::Repeated() {
+  ShowPending();
+  return m_entries.Repeated();
+}
+
 void FileListModel::TextInto(int index, std::string& text) {
   ShowPending();
   m_entries.TextInto(index, text);

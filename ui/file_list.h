@@ -42,6 +42,8 @@ class FileListModel : public QAbstractListModel {
   std::string Text(int index);
   /// Text(index) into text, reusing its storage.
   void TextInto(int index, std::string& text);
+  /// The indices of entries equal to the entry before them.
+  std::vector<int> Repeated();
   bool Selected(int index);
   void SetSelected(int index, bool selected);
   /// Selects an unselected entry and deselects a selected one.

@@ -478,6 +478,8 @@ int CKartownikDlg::EntryCount() { return m_entries->Count(); }
 std::string CKartownikDlg::EntryText(int index) { return m_entries->Text(index); }
 void CKartownikDlg::EntryTextInto(int index, std::string& text) { m_entries->TextInto(index, text); }
 
+std::vector<int> CKartownikDlg::RepeatedEntries() { return m_entries->Repeated(); }
+
 void CKartownikDlg::RemoveEntry(int index) {
   m_entries->Remove(index);
   KeepPainted(false);

@@ -101,6 +101,7 @@ class CKartownikDlg : public QDialog, public WindowOps {
   void EntryTextInto(int index, std::string& text) override;
   void RemoveEntry(int index) override;
   void RemoveEntries(const std::vector<int>& ascending) override;
+  std::vector<int> RepeatedEntries() override;
   void AddEntry(std::string text) override;
   bool EntrySelected(int index) override;
   void SetEntrySelected(int index, bool selected) override;
