@@ -72,13 +72,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cli=$build/cli/kartownik-cli
-gen=$build/bench/kartownik-gen-corpus
-floor=$build/bench/kartownik-io-floor
-for p in "$cli" "$gen" "$floor"; do
-  [ -x "$p" ] || { echo "missing $p: build the project first (cmake --build $build)" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is missing: apt-get install time" >&2; exit 1; }
+. "$top/bench/bench_lib.sh"
+bench_programs
 
 # Pass --jobs only to a build that knows it; one thread then means --jobs 1.
 cli_jobs=0

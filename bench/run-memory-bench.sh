@@ -55,13 +55,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cli=$build/cli/kartownik-cli
-gen=$build/bench/kartownik-gen-corpus
-floor=$build/bench/kartownik-io-floor
-for p in "$cli" "$gen" "$floor"; do
-  [ -x "$p" ] || { echo "missing $p: build the project first (cmake --build $build)" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is missing: apt-get install time" >&2; exit 1; }
+. "$top/bench/bench_lib.sh"
+bench_programs
 fs=$(stat -f -c %T "$(dirname "$site")" 2>/dev/null || echo unknown)
 if [ "$any_fs" = 0 ] && [ "$fs" != tmpfs ]; then
   echo "$(dirname "$site") is not a memory file system; give one with --shm-dir" >&2
