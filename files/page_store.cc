@@ -140,14 +140,14 @@ struct PageStore::Impl {
       }
       work_.notify_all();
       for (std::thread& t : threads) t.join();
-      std::vector<File> files;
+      std::vector<File> freeing;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        files.swap(files_);
+        freeing.swap(files_);
         bytes_ = 0;
         finishing_ = false;
       }
-      for (const File& file : files) Free(file);
+      for (const File& file : freeing) Free(file);
     }
 
    private:
