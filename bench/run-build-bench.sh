@@ -108,15 +108,7 @@ timed() {
   shift
   sync
   if [ "$drop" = 1 ]; then echo 3 >/proc/sys/vm/drop_caches; fi
-  local t0 t1
-  t0=$(date +%s%N)
-  if ! (cd "$dir" && KARTOWNIK_ETC="$dir/etc" /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/out" 2>&1); then
-    echo "failed in $dir: $*" >&2
-    cat "$work/out" >&2
-    exit 1
-  fi
-  t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/rss")"
+  bench_timed "$dir" "$@"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

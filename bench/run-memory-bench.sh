@@ -71,17 +71,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Runs a command in the site and prints "MICROSECONDS PEAK_KIB".
-timed() {
-  local t0 t1
-  t0=$(date +%s%N)
-  if ! (cd "$site" && KARTOWNIK_ETC="$site/etc" /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/out" 2>&1); then
-    echo "failed in $site: $*" >&2
-    cat "$work/out" >&2
-    exit 1
-  fi
-  t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/rss")"
-}
+timed() { bench_timed "$site" "$@"; }
 
 remove_pages() { find "$site/pages" -name '*.html' -delete; }
 
