@@ -134,7 +134,7 @@ TEST(TextStreamTest, OpenFailsForMissingFilesAndFolders) {
   EXPECT_FALSE(s.Open(dir.path()));
 }
 
-TEST(AtomicFileTest, ReplacesWholeOrLeavesTheOldFile) {
+TEST(WriteTextFileAtomicTest, ReplacesWholeOrLeavesTheOldFile) {
   ScopedTempDir dir;
   const std::string page = dir.Write("page.html", "old");
   ASSERT_TRUE(WriteTextFileAtomic(page, std::string("new\nline") + '\0' + "x\n"));
@@ -273,7 +273,7 @@ TEST(FileIdTest, FolderListingAgreesWithLookingUp) {
 }
 #endif
 
-TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
+TEST(FileReplacementTest, TemporaryNamesFitAndAreKnownAgain) {
   const struct {
     std::size_t base_length;
     unsigned long pid;
@@ -301,7 +301,7 @@ TEST(AtomicFileTest, TemporaryNamesFitAndAreKnownAgain) {
 // no process runs under their number and no one holds open: not this
 // process's own, not one held open (as a replacement under way holds its
 // file), not a folder, not a file with a second name, not another name.
-TEST(AtomicFileTest, WindowsSweepRemovesOnlyStaleTemporaryFiles) {
+TEST(FileReplacementTest, WindowsSweepRemovesOnlyStaleTemporaryFiles) {
   ScopedTempDir dir;
   const unsigned long none = 4000000000ul;  // no process has this number
   const std::string stale = dir.Write(TempFileName("a.html", none, 1), "old");
@@ -327,7 +327,7 @@ TEST(AtomicFileTest, WindowsSweepRemovesOnlyStaleTemporaryFiles) {
 }
 #endif
 
-TEST(AtomicFileTest, ExistingPageKeepsItsMode) {
+TEST(FileReplacementTest, ExistingPageKeepsItsMode) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows files have no permission bits to keep";
 #else
@@ -345,7 +345,7 @@ TEST(AtomicFileTest, ExistingPageKeepsItsMode) {
 // removes the old), a page is replaced as by a rename: a new file in its
 // place with the old one's mode, another link to the old file and a reader
 // holding it open keep the old bytes, and nothing else is left in the folder.
-TEST(AtomicFileTest, ReplacementActsAsARenameWithOrWithoutSync) {
+TEST(FileReplacementTest, ReplacementActsAsARenameWithOrWithoutSync) {
 #ifdef _WIN32
   GTEST_SKIP() << "hard links and inodes are looked at on POSIX systems";
 #else
@@ -416,7 +416,7 @@ bool SwapsFiles(const ScopedTempDir& dir) {
 // spare waits for a sync of its folder after its swap, so the first pages
 // get new files. A page written over a spare ends as a new file would: the
 // spare's longer text gone, the page's own mode, nothing else in the folder.
-TEST(AtomicFileTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
+TEST(FileReplacementTest, SparesAreWrittenOverOnlyWhenNobodyReadsThem) {
 #ifdef _WIN32
   GTEST_SKIP() << "files are not swapped on Windows";
 #else
@@ -547,7 +547,7 @@ std::wstring Wide(const char* utf8) {
 // A page that another program has open without sharing delete access cannot
 // be replaced: the old page stays and nothing is left. (With delete access
 // shared, whether a rename may replace it depends on the Windows version.)
-TEST(AtomicFileTest, PageHeldOpenWithoutDeleteSharingIsKept) {
+TEST(FileReplacementTest, PageHeldOpenWithoutDeleteSharingIsKept) {
   const struct {
     const char* name;
     DWORD share;
@@ -601,7 +601,7 @@ TEST(WidePathTest, LongPathsGetTheWholeLongForm) {
 }
 
 // The program's paths are UTF-8; Windows gets their letters.
-TEST(AtomicFileTest, Utf8NamesReachTheDiskAsTheirLetters) {
+TEST(FileReplacementTest, Utf8NamesReachTheDiskAsTheirLetters) {
   ScopedTempDir dir;
   const std::string folder = dir.File("łąka");
   ASSERT_TRUE(MakeDirectories(folder));
