@@ -35,7 +35,7 @@ struct PageFile::State {
   bool local = false;     ///< on a local file system (see FolderTraits)
   bool memory = false;    ///< on a memory file system
   bool ahead = false;     ///< put in place ahead: the old file is under the temporary name
-  FileId new_id;          ///< of the new file, once put in place ahead
+  FileId new_id;          ///< of the new file, where it is exchanged with the page
   int fd = -1;            ///< the new file, while written
   int held = -1;          ///< the new file once written, kept open (it marks the file as ours) until its rename
   int old_fd = -1;        ///< the page's old file, held when its last name goes at the commit
@@ -389,8 +389,9 @@ struct PageStore::Impl {
   // with no other name, owned by this process's user and group, and open
   // nowhere else (a reader that opened the old file before the exchange may
   // still be reading it: a write lease is granted only when nobody has it
-  // open). Its permissions become mode; size gets its size.
-  int OpenSpare(const std::string& name, unsigned mode, std::uint64_t& size) {
+  // open). Its permissions become mode; size gets its size and id its
+  // identity.
+  int OpenSpare(const std::string& name, unsigned mode, std::uint64_t& size, FileId& id) {
     const int fd = files.OpenForWriting(name);
     if (fd < 0) return -1;
     FileFacts facts;
@@ -406,6 +407,7 @@ struct PageStore::Impl {
       return -1;
     }
     size = facts.size;
+    id = facts.id;
     return fd;
   }
 
@@ -453,7 +455,7 @@ bool PageStore::Impl::Open(const std::string& path, PageFile::State& page) {
   const unsigned mode = exists ? facts.mode & 07777 : 0666;
   std::string spare;
   if (plain && keeps_spares && spares.Take(dir, spare)) {
-    page.fd = OpenSpare(spare, mode, page.spare_size);
+    page.fd = OpenSpare(spare, mode, page.spare_size, page.new_id);
     if (page.fd >= 0) {
       page.temp = std::move(spare);
       return true;
@@ -463,6 +465,10 @@ bool PageStore::Impl::Open(const std::string& path, PageFile::State& page) {
   page.fd = CreateTempFile(files, dir, path.substr(dir.size()), exists ? mode & 0777 : mode, !here.local,
                            page.temp);
   if (page.fd < 0) return false;
+  // An exchange that must be undone puts the old page back only while the
+  // page is still this file (see TakeBack).
+  FileFacts made;
+  if (page.way != Way::kRename && files.LookAt(page.fd, made)) page.new_id = made.id;
   if (exists && !plain) {
     if (!files.CopyMetadata(path, facts, page.fd)) NoteMetadataLost(path);
   } else if (exists) {
@@ -488,7 +494,8 @@ bool PageStore::Impl::Close(PageFile::State& page) {
     page.fd = -1;
     if (!page.failed && page.sync) {
       FileFacts facts;
-      if (files.SyncsFileSystems() && files.LookAt(fd, facts)) {
+      if (page.new_id != FileId()) facts.id = page.new_id;
+      if (files.SyncsFileSystems() && (page.new_id != FileId() || files.LookAt(fd, facts))) {
         page.device = facts.id.device + 1;  // never 0
         files.StartWriteback(fd);
       } else if (!files.Sync(fd)) {
@@ -593,7 +600,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
       done = true;
       ok = old_left = files.Close(held_fd);
       if (!ok) {
-        (void)files.ExchangeFiles(page.temp, page.page);  // the old page back
+        TakeBack(page);  // the old page back, while the page is still ours
         files.Remove(page.temp);
         UnregisterTemp(page.temp);
       }
@@ -646,13 +653,11 @@ bool PageStore::Impl::PutAhead(PageFile::State& page) {
       page.held < 0 || page.temp.empty()) {
     return false;
   }
-  FileFacts mine;
-  if (!files.LookAt(page.held, mine)) return false;
+  if (page.new_id == FileId()) return false;  // the new file was not identified: it is not taken back
   TempsBusy renaming;
   // Refused or failed, nothing changed: the commit in turn tries again.
   if (files.ExchangeFiles(page.temp, page.page) != Exchange::kDone) return false;
   page.ahead = true;
-  page.new_id = mine.id;
   return true;
 }
 

@@ -84,6 +84,29 @@ TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
   }
 }
 
+// A new file whose close fails after its exchange is taken back only while
+// it is still the page: a page that another build put there meanwhile stays.
+TEST(PageStoreTest, FailedCloseAfterAnExchangeTakesBackOnlyItsOwnPage) {
+  for (const bool other_build : {false, true}) {
+    SCOPED_TRACE(other_build ? "another build replaced the page" : "the page is still ours");
+    FakeFileSystem fs;
+    fs.AddFolder("site/");
+    fs.Put("site/a.html", "old page a");
+    fs.Put("site/b.html", "old page b");
+    fs.FailAt("close", 0);
+    fs.before_call = [&](const std::string& op, int nth) {
+      if (other_build && op == "close" && nth == 0) fs.Put("site/a.html", "other build's a");
+    };
+    PageStore store(true, fs);
+    const TwoPages run = ReplaceTwo(store);
+    EXPECT_EQ(run.steps, "ck");
+    EXPECT_EQ(fs.Content("site/a.html"), other_build ? "other build's a" : "old page a");
+    EXPECT_EQ(fs.Content("site/b.html"), "new b");
+    EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
+  }
+}
+
 // Where exchanges are refused every page takes a rename, its new file kept
 // open by a second descriptor until then: a failing rename leaves that page
 // old, a second descriptor that cannot be had only leaves the file unkept.

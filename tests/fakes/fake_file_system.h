@@ -5,6 +5,7 @@
 #define KARTOWNIK_TESTS_FAKES_FAKE_FILE_SYSTEM_H_
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -244,6 +245,9 @@ class FakeFileSystem : public FileSystem {
   bool exchanges = true;
   /// Processes that ProcessMayRun sees.
   std::set<unsigned long> running;
+  /// Called before each call that can fail, with its name and how many such
+  /// calls came before: another process's work between two of ours.
+  std::function<void(const std::string& op, int nth)> before_call;
 
  private:
   struct Open {
@@ -253,6 +257,7 @@ class FakeFileSystem : public FileSystem {
 
   bool Fails(const std::string& op) {
     const int nth = Count(op);
+    if (before_call) before_call(op, nth);
     calls.push_back(op);
     return op == fail_op_ && nth == fail_at_;
   }
