@@ -190,6 +190,7 @@ void EntryList::SortStaging() const {
 void EntryList::Flush() const {
   if (pending_ == 0) return;
   cached_ = SIZE_MAX;
+  cut_block_ = SIZE_MAX;
   if (pending_ == 1 && runs_.empty() && !blocks_.empty()) {
     // One entry: its place after the entries equal to it, in the one block
     // that is written again.
@@ -418,9 +419,12 @@ void EntryList::Add(std::string_view text) {
 void EntryList::Remove(int index) {
   Flush();
   if (index < 0 || static_cast<std::size_t>(index) >= count_) return;
-  const std::size_t b = BlockOf(static_cast<std::size_t>(index));
-  const std::size_t gone = static_cast<std::size_t>(index) - blocks_[b].first;
-  cached_ = SIZE_MAX;
+  // The last entry is in the last block, whatever the firsts of the blocks.
+  const bool last = static_cast<std::size_t>(index) + 1 == count_;
+  const std::size_t b = last ? blocks_.size() - 1 : BlockOf(static_cast<std::size_t>(index));
+  const std::size_t gone = last ? blocks_[b].count - 1 : static_cast<std::size_t>(index) - blocks_[b].first;
+  // A decoded block before this one stays as it is.
+  if (cached_ >= b) cached_ = SIZE_MAX;
   if (gone + 1 == blocks_[b].count) {
     // The last entry of its block (as a run removes its entries, from the
     // last): its bytes are cut off, and the block is not written again.
@@ -428,16 +432,23 @@ void EntryList::Remove(int index) {
     if (gone == 0) {
       blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
       stale_from_ = std::min(stale_from_, b);
+      cut_block_ = SIZE_MAX;
     } else {
-      const char* p = block.bytes.data();
-      std::size_t length = GetLength(p);  // the first entry, whole
-      p += length;
-      for (std::size_t i = 1; i < gone; ++i) {
-        (void)GetLength(p);  // the bytes shared with the one before
-        length = GetLength(p);
-        p += length;
+      if (cut_block_ != b) {
+        // Where each entry of the block begins, found once for the
+        // removals from its end that follow.
+        cut_starts_.clear();
+        const char* p = block.bytes.data();
+        for (std::uint32_t i = 0; i < block.count; ++i) {
+          cut_starts_.push_back(static_cast<std::uint32_t>(p - block.bytes.data()));
+          if (i > 0) (void)GetLength(p);  // the bytes shared with the one before
+          const std::size_t own = GetLength(p);
+          p += own;
+        }
+        cut_block_ = b;
       }
-      block.bytes.resize(static_cast<std::size_t>(p - block.bytes.data()));
+      block.bytes.resize(cut_starts_[gone]);
+      cut_starts_.resize(gone);
       block.selected &= ~(std::uint32_t{1} << gone);
       --block.count;
       stale_from_ = std::min(stale_from_, b + 1);
@@ -445,6 +456,7 @@ void EntryList::Remove(int index) {
     --count_;
     return;
   }
+  cut_block_ = SIZE_MAX;
   const std::uint32_t first = blocks_[b].first;
   std::vector<Block> one(1, std::move(blocks_[b]));
   std::vector<Block> rewritten;
@@ -487,6 +499,7 @@ void EntryList::RemoveIndices(const std::vector<int>& ascending) {
   blocks_.swap(kept);
   stale_from_ = blocks_.size();
   cached_ = SIZE_MAX;
+  cut_block_ = SIZE_MAX;
   count_ -= removed;
 }
 
@@ -499,6 +512,7 @@ void EntryList::Clear() {
   runs_.clear();
   pending_ = 0;
   cached_ = SIZE_MAX;
+  cut_block_ = SIZE_MAX;
 }
 
 }  // namespace kartownik

@@ -78,6 +78,11 @@ class EntryList {
   mutable std::vector<std::vector<Block>> runs_;
   mutable std::size_t pending_ = 0;
 
+  /// The block whose entries are being removed from its end, and where each
+  /// of its entries begins in its bytes.
+  mutable std::size_t cut_block_ = SIZE_MAX;
+  std::vector<std::uint32_t> cut_starts_;
+
   /// The block decoded last: its texts one after another, and where each ends.
   mutable std::size_t cached_ = SIZE_MAX;
   mutable std::string cache_;

@@ -161,6 +161,23 @@ TEST(EntryListTest, MatchesInsertingOneByOne) {
       model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
     }
     check(batch.name);
+    // As a run clears its entries: the last one again and again, through
+    // whole blocks, read between removals, and once broken by a removal
+    // elsewhere.
+    for (int i = 0; i < 80 && model.size() > 1; ++i) {
+      if (i == 45) {
+        list.Remove(0);
+        model.erase(model.begin());
+      }
+      list.Remove(list.Count() - 1);
+      model.pop_back();
+      ASSERT_EQ(list.Count(), static_cast<int>(model.size())) << batch.name;
+      if (i % 7 == 0) {
+        EXPECT_EQ(list.Text(list.Count() - 1), model.back().first) << batch.name;
+        EXPECT_EQ(list.Selected(list.Count() - 1), model.back().second) << batch.name;
+      }
+    }
+    check(batch.name);
     std::vector<int> ascending;
     for (std::size_t i = 0; i < model.size(); i += 3 + random() % 5) ascending.push_back(static_cast<int>(i));
     list.RemoveIndices(ascending);
