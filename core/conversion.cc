@@ -102,6 +102,7 @@ bool WindowState::RunList(const ListRun& list) {
       PrepareTemplate(list.template_path, template_stream.TakeText(), program, byte_program);
   PageJobs jobs;
   list.begin(jobs);
+  jobs.ShrinkToFit();
   LoadTimesFor(jobs, options);
   const StoreReport store = RunPages(
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(list.template_path, list.list_path),

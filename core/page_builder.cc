@@ -265,6 +265,11 @@ void PageJobs::Add(std::string_view data_path) {
   ++count_;
 }
 
+void PageJobs::ShrinkToFit() {
+  bytes_.shrink_to_fit();
+  starts_.shrink_to_fit();
+}
+
 void PageJobs::Get(std::size_t k, PageJob& job) const {
   std::string& path = job.data_path;
   const bool from_last = job.read_from == this && job.next == k && k % kEvery != 0 && k < count_;

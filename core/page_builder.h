@@ -183,6 +183,8 @@ class PageJobs {
   /// Reserves space for jobs paths, as a hint.
   void Reserve(std::size_t jobs);
   void Add(std::string_view data_path);
+  /// Gives back the space kept for more jobs, once every job is added.
+  void ShrinkToFit();
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   /// Job k, into job (its strings keep their storage from call to call);

@@ -10,9 +10,11 @@
 // be one too (its time decides whether it is written). Such a job depends on
 // the last earlier job whose page that is, and is looked at only after it.
 //
-// Files are compared by a number made from their identity (FileKey). Two
-// files that share one are taken for one file: a job then waits for no
-// reason, and nothing worse.
+// Files are compared by a number of 32 bits made from their identity
+// (FileKey). Two files that share one are taken for one file: a job then
+// waits for no reason, or its page is not put in place ahead, and nothing
+// worse. At a million pages about one job in 4,000 does so, and the plan's
+// record of a run's files takes 9 bytes a job instead of 17.
 #ifndef KARTOWNIK_CORE_RUN_PLAN_H_
 #define KARTOWNIK_CORE_RUN_PLAN_H_
 
@@ -25,18 +27,18 @@
 namespace kartownik {
 
 /// A file's identity as one number, never 0; 0 for a zero identity (none).
-std::uint64_t FileKey(const FileId& id);
+std::uint32_t FileKey(const FileId& id);
 /// A page that does not exist yet, by its full name in normal form (no "."
 /// or ".." parts), as one number, never 0.
-std::uint64_t PageNameKey(std::string_view full_name);
+std::uint32_t PageNameKey(std::string_view full_name);
 
 /// What the look at a run's files found, job by job in the run's order.
 struct RunFiles {
   /// The data file's FileKey; 0 when it is missing or was not looked at.
-  std::vector<std::uint64_t> data;
+  std::vector<std::uint32_t> data;
   /// The page's FileKey; for a page without an identity (missing), in a run
   /// that may leave pages as they are, the PageNameKey of its name; else 0.
-  std::vector<std::uint64_t> pages;
+  std::vector<std::uint32_t> pages;
   /// kFoundUpToDate, or 0.
   std::vector<std::uint8_t> flags;
 
@@ -65,18 +67,22 @@ class RunPlan {
   /// Whether job k may be prepared once the first committed jobs are in place.
   bool MayPrepare(std::size_t k, std::size_t committed) const { return depends_on_[k] <= committed; }
   /// Job k's page is up to date: the run need not prepare it.
-  bool UpToDate(std::size_t k) const { return up_to_date_[k] != 0; }
+  bool UpToDate(std::size_t k) const { return (flags_[k] & kUpToDate) != 0; }
   /// Job k's page may take its place before the jobs in front of it are
   /// committed (and be taken back should the run stop before it): every
   /// file the run reads is still read as the sequential run reads it. So in
   /// a run that writes every page, for an existing page that no other job
   /// writes or reads, of a job that depends on nothing.
-  bool MayGoInPlaceAhead(std::size_t k) const { return !ahead_.empty() && ahead_[k] != 0; }
+  bool MayGoInPlaceAhead(std::size_t k) const { return (flags_[k] & kAhead) != 0; }
 
  private:
+  enum : std::uint8_t {
+    kUpToDate = 1,
+    kAhead = 2,  // never in a run that may leave pages as they are
+  };
+
   std::vector<std::uint32_t> depends_on_;
-  std::vector<std::uint8_t> up_to_date_;
-  std::vector<std::uint8_t> ahead_;  // empty in a run that may leave pages as they are
+  std::vector<std::uint8_t> flags_;
 };
 
 /// The most jobs a plan takes: a run of more prepares its pages in turn.

@@ -14,8 +14,8 @@ namespace {
 // for keys (0: missing or unknown), and whether the date check found it up
 // to date.
 struct Job {
-  std::uint64_t data;
-  std::uint64_t page;
+  std::uint32_t data;
+  std::uint32_t page;
   bool found_up_to_date = false;
 };
 
@@ -88,6 +88,7 @@ TEST(RunPlanTest, PagesThatMayGoInPlaceAhead) {
       {"independent", false, {{1, 2}, {3, 4}}, "aa"},
       {"missing_page", false, {{1, 0}, {3, 4}}, "-a"},
       {"one_page_for_two_jobs", false, {{1, 9}, {3, 9}, {5, 6}}, "--a"},
+      {"one_page_for_jobs_apart", false, {{1, 9}, {3, 8}, {5, 9}, {7, 9}}, "-a--"},
       {"page_read_by_a_later_job", false, {{1, 2}, {2, 4}}, "--"},
       {"page_read_by_an_earlier_job", false, {{6, 2}, {3, 4}, {5, 6}}, "aa-"},
       {"date_checked", true, {{1, 2}, {3, 4}}, "--"},
