@@ -27,6 +27,10 @@ constexpr std::size_t kLongestShared = 4096;
 constexpr std::size_t kLargestCacheKept = std::size_t{1} << 16;
 // The capacity of the batch's texts kept for the next batch; more is given back.
 constexpr std::size_t kLargestStagedKept = std::size_t{1} << 20;
+// A batch that reaches this many entries is given room for a whole run:
+// kStaged entries of paths of this many bytes on average.
+constexpr std::size_t kReservedFrom = 64;
+constexpr std::size_t kStagedBytesReserved = kStaged * 64;
 
 
 using Block = EntryList::Block;
@@ -410,6 +414,13 @@ void EntryList::SetSelected(int index, bool selected) {
 }
 
 void EntryList::Add(std::string_view text) {
+  if (staged_ends_.size() == kReservedFrom) {
+    // A batch (a list file being read): room for a run of it is taken at
+    // once, so that it is not copied again and again as it grows. Memory
+    // not yet written costs nothing.
+    staged_ends_.reserve(kStaged);
+    staged_bytes_.reserve(std::max(staged_bytes_.size(), kStagedBytesReserved));
+  }
   staged_bytes_.append(text);
   staged_ends_.push_back(staged_bytes_.size());
   ++pending_;
