@@ -25,7 +25,7 @@ void WindowState::TickOptionLine(const std::string& word) {
 
 bool WindowState::LoadListFile(const std::string& given) {
   const std::string path = FullPath(given);
-  TextStream text;
+  ListText text;
   if (!OpenListFile(path, text)) {
     window_.ShowMessage(texts::kCannotOpenList + path, texts::kCaptionWarning);
     return false;
@@ -68,7 +68,7 @@ bool WindowState::LoadListFile(const std::string& given) {
     if (line.empty()) return;
     window_.AddEntry(ResolveListPath(line, folder, m_drives).path);
   };
-  ParseListFileLines(text, header_line, entry);
+  ParseListFileLines(text.stream, header_line, entry, text.cp1250);
   window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));
   return true;
 }

@@ -10,11 +10,23 @@
 namespace kartownik {
 
 void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderLine&&)>& header_line,
-                        const std::function<void(std::string&)>& entry) {
+                        const std::function<void(std::string&)>& entry, bool cp1250) {
   bool header = true;
   std::string line;
+  std::string utf8;
+  // Windows-1250 keeps ASCII as it is and never makes a line feed: taken
+  // line by line the text becomes what it becomes whole.
+  auto next_line = [&] {
+    const bool ended = ReadLine(stream, line);
+    if (cp1250) {
+      utf8.clear();
+      AppendCp1250AsUtf8(line, utf8);
+      line.swap(utf8);
+    }
+    return ended;
+  };
   for (;;) {
-    if (!ReadLine(stream, line)) break;
+    if (!next_line()) break;
     if (!header) {
       entry(line);
       continue;
@@ -22,7 +34,7 @@ void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderL
     const char first = line.empty() ? '\0' : line[0];
     if (first == '-') {
       ListHeaderLine pair{ListHeaderLine::Kind::kTemplate, line.substr(1), {}, false};
-      const bool named = ReadLine(stream, line);
+      const bool named = next_line();
       if (named) {
         pair.name = line;
         pair.has_name = true;
@@ -42,26 +54,28 @@ void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderL
   if (!line.empty()) entry(line);
 }
 
-ListFile ParseListFile(TextStream& stream) {
+ListFile ParseListFile(TextStream& stream, bool cp1250) {
   ListFile list;
   ParseListFileLines(
       stream, [&](ListHeaderLine&& line) { list.header.push_back(std::move(line)); },
-      [&](std::string& line) { list.entries.push_back(std::move(line)); });
+      [&](std::string& line) { list.entries.push_back(std::move(line)); }, cp1250);
   return list;
 }
 
-bool OpenListFile(const std::string& path, TextStream& stream) {
-  TextStream raw;
-  if (!raw.Open(path)) return false;
-  stream = TextStream(StoredTextToUtf8(raw.TakeText()));
+bool OpenListFile(const std::string& path, ListText& text) {
+  text = ListText{};
+  if (!text.stream.Open(path)) return false;
+  const StoredTextForm form = StoredTextFormOf(text.stream.Text());
+  text.cp1250 = form.cp1250;
+  text.stream.Seek(form.mark);
   return true;
 }
 
 bool ReadListFile(const std::string& path, ListFile& list) {
   list = ListFile{};
-  TextStream utf8;
-  if (!OpenListFile(path, utf8)) return false;
-  list = ParseListFile(utf8);
+  ListText text;
+  if (!OpenListFile(path, text)) return false;
+  list = ParseListFile(text.stream, text.cp1250);
   return true;
 }
 

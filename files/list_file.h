@@ -40,19 +40,28 @@ struct ListFile {
   bool operator==(const ListFile&) const = default;
 };
 
-/// Parses list-file text (already folded to LF).
-ListFile ParseListFile(TextStream& stream);
+/// Parses list-file text (already folded to LF); with cp1250 its lines are
+/// taken from Windows-1250 to UTF-8.
+ListFile ParseListFile(TextStream& stream, bool cp1250 = false);
 
 /// The lines of list-file text (already folded to LF) in file order, as
 /// ParseListFile takes them: each header line to header_line, each entry to
 /// entry (which may take its string); nothing is kept, so that a list of a
-/// million entries is never held as strings.
+/// million entries is never held as strings. With cp1250 each line is taken
+/// from Windows-1250 to UTF-8 before it is handed over.
 void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderLine&&)>& header_line,
-                        const std::function<void(std::string&)>& entry);
+                        const std::function<void(std::string&)>& entry, bool cp1250 = false);
 
-/// Opens a list file into stream, its text taken to UTF-8 (StoredTextToUtf8);
-/// false when it cannot be opened.
-bool OpenListFile(const std::string& path, TextStream& stream);
+/// A list file's text as it is stored (CR LF folded to LF), to be parsed as
+/// ParseListFileLines(stream, ..., cp1250): so the text is held once, never
+/// also whole in UTF-8.
+struct ListText {
+  TextStream stream;  ///< past a byte-order mark
+  bool cp1250 = false;  ///< its lines are taken to UTF-8 (StoredTextToUtf8's choice)
+};
+
+/// Opens a list file into text; false when it cannot be opened.
+bool OpenListFile(const std::string& path, ListText& text);
 
 /// Reads a list file, its text taken to UTF-8 (StoredTextToUtf8); false (and
 /// an empty list) when it cannot be opened.

@@ -261,14 +261,22 @@ std::string TextToUtf8(std::string_view bytes) {
   return Cp1250ToUtf8(bytes);
 }
 
-std::string StoredTextToUtf8(std::string_view bytes) {
-  if (AsciiPrefix(bytes) == bytes.size()) return std::string(bytes);
-  if (IsValidUtf8(bytes)) {
-    // A UTF-8 editor may begin the file with a byte-order mark.
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return std::string(bytes);
+StoredTextForm StoredTextFormOf(std::string_view bytes) {
+  StoredTextForm form;
+  if (AsciiPrefix(bytes) == bytes.size()) return form;
+  if (!IsValidUtf8(bytes)) {
+    form.cp1250 = true;
+    return form;
   }
-  return Cp1250ToUtf8(bytes);
+  // A UTF-8 editor may begin the file with a byte-order mark.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") form.mark = 3;
+  return form;
+}
+
+std::string StoredTextToUtf8(std::string_view bytes) {
+  const StoredTextForm form = StoredTextFormOf(bytes);
+  if (form.cp1250) return Cp1250ToUtf8(bytes);
+  return std::string(bytes.substr(form.mark));
 }
 
 std::string StoredTextFromUtf8(std::string_view utf8) {

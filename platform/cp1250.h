@@ -5,6 +5,7 @@
 #ifndef KARTOWNIK_PLATFORM_CP1250_H_
 #define KARTOWNIK_PLATFORM_CP1250_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,15 @@ std::string TextToUtf8(std::string_view bytes);
 /// file system gives them), without a byte-order mark it begins with; any
 /// other text is Windows-1250.
 std::string StoredTextToUtf8(std::string_view bytes);
+
+/// How StoredTextToUtf8 takes text: as Windows-1250, or as UTF-8 without the
+/// first mark bytes (a byte-order mark, 3 bytes, or none). A reader of a
+/// large file may take its lines to UTF-8 one by one instead of whole.
+struct StoredTextForm {
+  bool cp1250 = false;
+  std::size_t mark = 0;
+};
+StoredTextForm StoredTextFormOf(std::string_view bytes);
 
 /// UTF-8 text as it is stored: Windows-1250 when StoredTextToUtf8 gives the
 /// same text back from it; otherwise (a character Windows-1250 lacks, a name

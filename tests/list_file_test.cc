@@ -106,6 +106,27 @@ TEST_F(ListFileTest, TemplatePairLoadsTheTemplate) {
   EXPECT_EQ(window.texts[IDC_TEMPLATE_DESCRIPTION], "Konwersja grupy list. Opis niedostępny");
 }
 
+// One list stored in each of the ways the program reads: every line of it,
+// the template's name too, comes to the window in UTF-8, with no mark.
+TEST_F(ListFileTest, LoadsEveryStoredForm) {
+  const struct {
+    const char* name;
+    std::string stored;
+  } cases[] = {
+      {"windows_1250", "-T\nStrona \xB3\xB9ki\n\x9Fr\xF3" "d\xB3" "a.tda\n"},
+      {"utf8", "-T\nStrona łąki\nźródła.tda\n"},
+      {"utf8_byte_order_mark", "\xEF\xBB\xBF-T\nStrona łąki\nźródła.tda\n"},
+  };
+  for (const auto& c : cases) {
+    RecordingWindow w;
+    WindowState loaded(w);
+    ASSERT_TRUE(loaded.LoadListFile(WriteCrLf("stored.tls", c.stored))) << c.name;
+    EXPECT_EQ(w.texts[IDC_TEMPLATE_NAME], "Strona łąki") << c.name;
+    EXPECT_EQ(loaded.m_strTemplatePath, dir.File("T")) << c.name;
+    EXPECT_EQ(w.Entries(), (std::vector<std::string>{dir.File("źródła.tda")})) << c.name;
+  }
+}
+
 TEST_F(ListFileTest, MissingListFileChangesNothing) {
   core.m_bListOfLists = 1;
   window.checks[IDC_OPT_ISO2] = true;
