@@ -10,7 +10,9 @@
 #   fresh      every page removed first, then build --no-sync site.tls
 #   fresh floor  the same removal, then kartownik-io-floor --rename (a
 #              temporary file and a rename for each page)
-#   rewrite    build --no-sync site.tls over the pages of the last build
+#   rewrite    build --no-sync over the pages of the last build, with the
+#              site's template and a copy of it with another title in turn
+#              (site.tls, then site-b.tls), so that every page's bytes change
 #   floor      kartownik-io-floor (each page written over in place)
 #   changed    build --no-sync --changed-only site.tls, everything up to date
 #   lists      build --no-sync lists.tls (the list of lists), over its pages
@@ -79,7 +81,8 @@ run_named() {
   case "$1" in
     fresh) remove_pages; timed "$cli" build --quiet --no-sync --jobs "$jobs" site.tls ;;
     freshfloor) remove_pages; timed "$floor" --rename --jobs "$jobs" site.tls ;;
-    rewrite) timed "$cli" build --quiet --no-sync --jobs "$jobs" site.tls ;;
+    rewrite) rewrites=$((rewrites + 1))
+             timed "$cli" build --quiet --no-sync --jobs "$jobs" "$([ $((rewrites % 2)) = 1 ] && echo site-b.tls || echo site.tls)" ;;
     floor) timed "$floor" --jobs "$jobs" site.tls ;;
     changed) timed "$cli" build --quiet --no-sync --changed-only --jobs "$jobs" site.tls ;;
     lists) timed "$cli" build --quiet --no-sync --jobs "$jobs" lists.tls ;;
@@ -96,6 +99,12 @@ for n in $sizes; do
   rm -rf "$site"
   echo "Generating $n pages in $site ..." >&2
   "$gen" --seed 1 --pages "$n" --blocks 20 --page-size 2048 --macro-pairs 11 --lists 4 "$site"
+  # The second template: the first line of site.tls names the template.
+  template=$(head -n 1 "$site/site.tls" | tr -d '\r' | sed 's/^-//')
+  sed 's|<title>\([^<]*\)</title>|<title>\1 (b)</title>|' "$site/$template" >"$site/site-b.twz"
+  sed '1s|^-[^\r]*|-site-b.twz|' "$site/site.tls" >"$site/site-b.tls"
+  cmp -s "$site/$template" "$site/site-b.twz" && { echo "no title to change in $site/$template" >&2; exit 1; }
+  rewrites=0
   echo "Timing $n pages ($runs rounds after a warm-up, $jobs threads) ..." >&2
   for what in "${order[@]}"; do run_named "$what" >/dev/null; done
   for ((r = 0; r < runs; r++)); do
