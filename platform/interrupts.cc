@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -19,8 +20,17 @@ namespace {
 // and no reader-writer lock of the run-time library is relied on.)
 std::atomic<int> g_busy{0};
 std::atomic<bool> g_dying{false};  // an interrupt is being handled: no new temporary file
-std::mutex g_temps_mutex;
-std::unordered_set<std::string> g_temps;
+// The temporary files noted, in shards by the hash of the name, so that the
+// threads of a run, each noting and forgetting a file a page, seldom wait
+// for each other; a name's node is made and freed outside the shard's lock.
+struct TempShard {
+  std::mutex mutex;
+  std::unordered_set<std::string> paths;
+};
+constexpr std::size_t kTempShards = 64;
+TempShard g_temps[kTempShards];
+
+TempShard& ShardOf(const std::string& path) { return g_temps[std::hash<std::string>{}(path) % kTempShards]; }
 
 std::atomic<unsigned> g_temp_serial{0};
 
@@ -49,20 +59,27 @@ TempsBusy::~TempsBusy() { g_busy.fetch_sub(1); }
 unsigned NextTempSerial() { return g_temp_serial.fetch_add(1); }
 
 void RegisterTemp(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  g_temps.insert(path);
+  TempShard& shard = ShardOf(path);
+  std::unordered_set<std::string> one;
+  one.insert(path);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  shard.paths.merge(one);
 }
 
 void UnregisterTemp(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  g_temps.erase(path);
+  TempShard& shard = ShardOf(path);
+  std::unordered_set<std::string>::node_type gone;
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  gone = shard.paths.extract(path);
 }
 
 void RemoveAllTemps() {
   g_dying.store(true);
   while (g_busy.load() > 0) std::this_thread::yield();
-  std::lock_guard<std::mutex> lock(g_temps_mutex);
-  for (const std::string& path : g_temps) SystemFileSystem().Remove(path);
+  for (TempShard& shard : g_temps) {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    for (const std::string& path : shard.paths) SystemFileSystem().Remove(path);
+  }
 }
 
 void CatchNextInterrupt(std::function<void()> handler) {
