@@ -117,6 +117,8 @@ void PageBuilder::ReadyFolder(const std::string& output_name) {
 bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& output_name,
                               std::uint64_t most_data, PageOutcome& out) {
   out.reason = PageReason::kAlways;
+  const bool page_missing = page_missing_;
+  page_missing_ = false;
   if (options_.date_mode != DateMode::kEvery || options_.dry_run || options_.times != nullptr) {
     if (options_.only_data != nullptr && options_.times == nullptr && !options_.dry_run &&
         options_.date_mode != DateMode::kEvery && options_.only_data->count(data_path) == 0) {
@@ -169,7 +171,7 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
     }
     return true;
   }
-  if (!store_.Open(output_name, out.file)) {
+  if (!(page_missing ? store_.OpenMissing(output_name, out.file) : store_.Open(output_name, out.file))) {
     out.status = PageStatus::kCannotOpen;
     return true;
   }
@@ -662,6 +664,7 @@ class PagesAhead {
       PageOutcome outcome;
       if (prepare) {
         jobs_.Get(k, job);
+        if (planned_ && plan_.PageWasMissing(k)) builder.PageWasMissing();
         prepare = builder.PrepareUpTo(job.data_path, job.output_name, kLargestAhead, outcome);
         ReleaseLarge(job);
         if (prepare && outcome.status == PageStatus::kWritten && planned_ && plan_.MayGoInPlaceAhead(k)) {

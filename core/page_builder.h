@@ -131,6 +131,9 @@ class PageBuilder {
   /// nothing prepared, for a larger one.
   bool PrepareUpTo(const std::string& data_path, const std::string& output_name,
                    std::uint64_t most_data, PageOutcome& out);
+  /// The page of the next PrepareUpTo was found missing in this run (see
+  /// PageStore::OpenMissing).
+  void PageWasMissing() { page_missing_ = true; }
 
  private:
   /// Whether the page must be written; inputs gets the times the check saw,
@@ -143,6 +146,7 @@ class PageBuilder {
   /// it is the one readied last.
   void ReadyFolder(const std::string& output_name);
 
+  bool page_missing_ = false;
   const TemplateProgram& program_;
   MacroProgram macros_;  ///< the run's commands, compiled
   const BuildOptions& options_;

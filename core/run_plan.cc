@@ -99,6 +99,7 @@ RunPlan::RunPlan(const RunFiles& files, bool skips_pages)
     std::uint8_t flags = 0;
     if ((files.flags[k] & RunFiles::kFoundUpToDate) != 0 && depends_on == 0) flags |= kUpToDate;
     if (alone && depends_on == 0) flags |= kAhead;
+    if (!skips_pages && files.pages[k] == 0) flags |= kMissing;
     flags_[k] = flags;
   }
   if (skips_pages) return;

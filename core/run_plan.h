@@ -74,11 +74,17 @@ class RunPlan {
   /// a run that writes every page, for an existing page that no other job
   /// writes or reads, of a job that depends on nothing.
   bool MayGoInPlaceAhead(std::size_t k) const { return (flags_[k] & kAhead) != 0; }
+  /// Job k's page was not there when looked at, in a run that writes every
+  /// page: it need not be looked for again (see PageStore::OpenMissing;
+  /// should an earlier job make it, it is replaced as the sequential run
+  /// replaces it, the new file given a new file's mode either way).
+  bool PageWasMissing(std::size_t k) const { return (flags_[k] & kMissing) != 0; }
 
  private:
   enum : std::uint8_t {
     kUpToDate = 1,
     kAhead = 2,  // never in a run that may leave pages as they are
+    kMissing = 4,  // likewise
   };
 
   std::vector<std::uint32_t> depends_on_;

@@ -411,7 +411,7 @@ struct PageStore::Impl {
     return fd;
   }
 
-  bool Open(const std::string& path, PageFile::State& page);
+  bool Open(const std::string& path, bool missing, PageFile::State& page);
   bool PutAhead(PageFile::State& page);
   void TakeBack(PageFile::State& page);
   bool Write(PageFile::State& page, std::string_view text);
@@ -422,7 +422,7 @@ struct PageStore::Impl {
   void Discard(PageFile::State& page);
 };
 
-bool PageStore::Impl::Open(const std::string& path, PageFile::State& page) {
+bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::State& page) {
   page.page = path;
   const std::string dir = FolderPartOf(path);
   const FolderTraits here = TraitsOf(dir);
@@ -430,8 +430,10 @@ bool PageStore::Impl::Open(const std::string& path, PageFile::State& page) {
   page.sync = sync && !here.memory;
   page.local = here.local;
   page.memory = here.memory;
+  // A missing name's lookup is not cached on a memory file system: each one
+  // takes the folder's lock, which the new files of the other threads take.
   FileFacts facts;
-  if (!files.LookAt(path, facts)) return false;
+  if (!missing && !files.LookAt(path, facts)) return false;
   // A symbolic link is not the page's file: it is replaced as a missing
   // page is created, and nothing is opened where it points.
   const bool exists = facts.kind == FileFacts::Kind::kRegular;
@@ -760,11 +762,15 @@ bool PageStore::BatchesSyncs(const std::string& page) {
   return impl_->sync && impl_->files.SyncsFileSystems() && !impl_->TraitsOf(FolderPartOf(page)).memory;
 }
 
-bool PageStore::Open(const std::string& path, PageFile& file) {
+bool PageStore::Open(const std::string& path, PageFile& file) { return Open(path, false, file); }
+
+bool PageStore::OpenMissing(const std::string& path, PageFile& file) { return Open(path, true, file); }
+
+bool PageStore::Open(const std::string& path, bool missing, PageFile& file) {
   file.Discard();
   if (path.find('\0') != std::string::npos) return false;  // names no file
   auto state = std::make_unique<PageFile::State>();
-  if (!impl_->Open(path, *state)) {
+  if (!impl_->Open(path, missing, *state)) {
     impl_->Discard(*state);
     return false;
   }

@@ -122,6 +122,10 @@ class PageStore {
   /// when it cannot be written (a folder stands there, no permission, the
   /// folder is missing) or its new file cannot be made.
   bool Open(const std::string& path, PageFile& file);
+  /// Open, for a page that a look in this run found missing (its folder's
+  /// listing, say): it is not looked for again, and should one be there
+  /// by now it is replaced as a missing page is, without its metadata.
+  bool OpenMissing(const std::string& path, PageFile& file);
   /// For the end of a run: puts the entries of the folders that changed on
   /// the device, removes the spares and waits until the old files are
   /// freed. Every page is committed or discarded before; once only.
@@ -131,6 +135,7 @@ class PageStore {
 
  private:
   friend class PageFile;
+  bool Open(const std::string& path, bool missing, PageFile& file);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -107,6 +107,27 @@ TEST(PageStoreTest, FailedCloseAfterAnExchangeTakesBackOnlyItsOwnPage) {
   }
 }
 
+// A page found missing earlier in the run is not looked for again: one that
+// is there by now (another build's) is replaced as a missing page is, with
+// a new file's mode and without becoming a spare.
+TEST(PageStoreTest, PageFoundMissingIsNotLookedForAgain) {
+  FakeFileSystem fs;
+  fs.AddFolder("site/");
+  fs.Put("site/a.html", "another build's page");
+  fs.Find("site/a.html")->mode = 0600;
+  PageStore store(false, fs);
+  PageFile file;
+  ASSERT_TRUE(store.OpenMissing("site/a.html", file));
+  EXPECT_EQ(fs.Count("look"), 0);
+  ASSERT_TRUE(file.WriteText("new a"));
+  ASSERT_TRUE(file.Commit());
+  store.Finish();
+  EXPECT_EQ(fs.Content("site/a.html"), "new a");
+  EXPECT_EQ(fs.Find("site/a.html")->mode, 0644u);
+  EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html"}));
+  EXPECT_EQ(fs.OpenDescriptors(), 0u);
+}
+
 // Where exchanges are refused every page takes a rename, its new file kept
 // open by a second descriptor until then: a failing rename leaves that page
 // old, a second descriptor that cannot be had only leaves the file unkept.

@@ -77,26 +77,30 @@ TEST(RunPlanTest, DependenciesOnEarlierPages) {
 
 // Which pages may take their places ahead of the pages in front of them:
 // in a run that writes every page, an existing page of one job alone that no
-// job reads and whose job waits for nothing.
+// job reads and whose job waits for nothing; and which were found missing
+// (in such a run only: a date check looks at a page again in its turn).
 TEST(RunPlanTest, PagesThatMayGoInPlaceAhead) {
   const struct {
     const char* name;
     bool skips_pages;
     std::vector<Job> jobs;
-    std::string ahead;  // per job: 'a' may go in place ahead, '-' not
+    std::string ahead;  // per job: 'a' may go in place ahead, 'm' was missing, '-' neither
   } cases[] = {
       {"independent", false, {{1, 2}, {3, 4}}, "aa"},
-      {"missing_page", false, {{1, 0}, {3, 4}}, "-a"},
+      {"missing_page", false, {{1, 0}, {3, 4}}, "ma"},
+      {"missing_page_of_two_jobs", false, {{1, 0}, {3, 0}}, "mm"},
       {"one_page_for_two_jobs", false, {{1, 9}, {3, 9}, {5, 6}}, "--a"},
       {"one_page_for_jobs_apart", false, {{1, 9}, {3, 8}, {5, 9}, {7, 9}}, "-a--"},
       {"page_read_by_a_later_job", false, {{1, 2}, {2, 4}}, "--"},
       {"page_read_by_an_earlier_job", false, {{6, 2}, {3, 4}, {5, 6}}, "aa-"},
-      {"date_checked", true, {{1, 2}, {3, 4}}, "--"},
+      {"date_checked", true, {{1, 2}, {3, 4}, {5, 0}}, "---"},
   };
   for (const auto& c : cases) {
     const RunPlan plan(FilesOf(c.jobs), c.skips_pages);
     std::string ahead;
-    for (std::size_t k = 0; k < plan.size(); ++k) ahead += plan.MayGoInPlaceAhead(k) ? 'a' : '-';
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      ahead += plan.MayGoInPlaceAhead(k) ? 'a' : plan.PageWasMissing(k) ? 'm' : '-';
+    }
     EXPECT_EQ(ahead, c.ahead) << c.name;
   }
 }
