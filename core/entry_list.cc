@@ -86,33 +86,31 @@ class Reader {
 };
 
 // Appends entries in order to blocks that start empty, full blocks of
-// kBlock.
+// kBlock. A block's bytes are gathered in a buffer of the writer's and given
+// to the block once it is full, in a string of their size: a block is not
+// grown and copied entry by entry.
 class Writer {
  public:
   explicit Writer(std::vector<Block>& out) : out_(out) {}
-  ~Writer() {
-    if (!out_.empty()) out_.back().bytes.shrink_to_fit();
-  }
+  ~Writer() { Finish(); }
   /// The next entry starts a block.
   void Break() { full_ = true; }
 
   void Put(std::string_view text, bool selected) {
-    if (out_.empty() || full_ || out_.back().count == EntryList::kBlock) {
-      // The finished block gives back what its growth left over.
-      if (!out_.empty()) out_.back().bytes.shrink_to_fit();
+    if (!open_ || full_ || out_.back().count == EntryList::kBlock) {
+      Finish();
       out_.emplace_back();
       out_.back().first = static_cast<std::uint32_t>(written_);
       full_ = false;
-      PutLength(out_.back().bytes, text.size());
-      out_.back().bytes.append(text);
+      open_ = true;
+      bytes_.clear();
+      PutLength(bytes_, text.size());
+      bytes_.append(text);
     } else {
-      Block& block = out_.back();
-      const std::size_t most = std::min(last_.size(), text.size());
-      std::size_t shared = 0;
-      while (shared < most && last_[shared] == text[shared]) ++shared;
-      PutLength(block.bytes, shared);
-      PutLength(block.bytes, text.size() - shared);
-      block.bytes.append(text.substr(shared));
+      const std::size_t shared = SharedLength(last_, text);
+      PutLength(bytes_, shared);
+      PutLength(bytes_, text.size() - shared);
+      bytes_.append(text.substr(shared));
     }
     Block& block = out_.back();
     if (selected) block.selected |= std::uint32_t{1} << block.count;
@@ -122,9 +120,17 @@ class Writer {
   }
 
  private:
+  void Finish() {
+    if (!open_) return;
+    out_.back().bytes.assign(bytes_);
+    open_ = false;
+  }
+
   std::vector<Block>& out_;
+  std::string bytes_;  // the open block's
   std::string last_;
   std::size_t written_ = 0;
+  bool open_ = false;  // the last block of out_ is being written
   bool full_ = false;
 };
 

@@ -1,10 +1,14 @@
 // Lengths as a run's compact lists store them (PageJobs, EntryList): seven
-// bits a byte, the lowest first, the top bit set on every byte but the last.
+// bits a byte, the lowest first, the top bit set on every byte but the last;
+// and the beginning an entry shares with the one before it.
 #ifndef KARTOWNIK_CORE_LENGTH_CODE_H_
 #define KARTOWNIK_CORE_LENGTH_CODE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace kartownik {
 
@@ -24,6 +28,20 @@ inline std::size_t GetLength(const char*& p) {
     n |= static_cast<std::size_t>(byte & 0x7f) << shift;
     if ((byte & 0x80) == 0) return n;
   }
+}
+
+/// How many bytes a and b have in common at their beginning. Paths of one
+/// list share long beginnings: eight bytes are compared at a time.
+inline std::size_t SharedLength(std::string_view a, std::string_view b) {
+  const std::size_t most = a.size() < b.size() ? a.size() : b.size();
+  std::size_t shared = 0;
+  for (std::uint64_t x, y; shared + sizeof x <= most; shared += sizeof x) {
+    std::memcpy(&x, a.data() + shared, sizeof x);
+    std::memcpy(&y, b.data() + shared, sizeof y);
+    if (x != y) break;
+  }
+  while (shared < most && a[shared] == b[shared]) ++shared;
+  return shared;
 }
 
 }  // namespace kartownik

@@ -257,8 +257,7 @@ void PageJobs::Add(std::string_view data_path) {
   if (count_ % kEvery == 0) {
     starts_.push_back(bytes_.size());
   } else {
-    const std::size_t most = std::min(last_.size(), data_path.size());
-    while (shared < most && last_[shared] == data_path[shared]) ++shared;
+    shared = SharedLength(last_, data_path);
   }
   PutLength(bytes_, shared);
   PutLength(bytes_, data_path.size() - shared);
