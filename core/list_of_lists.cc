@@ -10,8 +10,6 @@
 #include "core/control_ids.h"
 #include "core/window_state.h"
 #include "core/page_builder.h"
-#include "platform/cp1250.h"
-#include "platform/text_stream.h"
 #include "core/texts.h"
 #include "files/list_file.h"
 #include "files/list_paths.h"
@@ -35,13 +33,12 @@ void WindowState::ConvertListOfLists() {
   int last_m = -1;
   for (int i = n_lists - 1; i >= 0; --i) {
     const std::string list_path = window_.EntryText(i);
-    TextStream list;
-    if (!list.Open(list_path)) {
+    ListText list;
+    if (!OpenListFile(list_path, list)) {
       stop(PathMessage(texts::kCannotOpenList, list_path, texts::kEndStop, m_bWindow));
       return;
     }
-    TextStream utf8(StoredTextToUtf8(list.Text()));
-    MemberList member = ParseMemberList(utf8);
+    const MemberList member = ParseMemberList(list.stream, list.cp1250);
     const std::string template_path = ResolveListPath(member.template_path, folder, m_drives).path;
     window_.SetControlText(IDC_TEMPLATE_NAME, member.template_name);
     ClearOptionBoxes();
@@ -49,18 +46,18 @@ void WindowState::ConvertListOfLists() {
     for (const std::string& word : member.option_words) TickOptionLine(word);
     LoadTickedMacros();
 
-    const int m = static_cast<int>(member.data_lines.size());
+    const int m = static_cast<int>(member.data_lines);
     ListRun run;
     run.template_path = template_path;
     run.list_path = list_path;
     run.member = true;
     run.begin = [&](PageJobs& jobs) {
-      jobs.Reserve(member.data_lines.size());
-      for (std::string& line : member.data_lines) {
-        jobs.Add(ResolveListPath(line, folder, m_drives).path);
-        std::string().swap(line);
-      }
-      std::vector<std::string>().swap(member.data_lines);
+      jobs.Reserve(member.data_lines);
+      ReadMemberDataLines(
+          list.stream, member,
+          [&](std::string& line) { jobs.Add(ResolveListPath(line, folder, m_drives).path); },
+          list.cp1250);
+      list = ListText();
       window_.SetProgressRange(IDC_LIST_PROGRESS, n_lists);
       window_.SetProgressRange(IDC_FILE_PROGRESS, m);
     };

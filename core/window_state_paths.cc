@@ -8,8 +8,6 @@
 #include "files/list_file.h"
 #include "files/list_paths.h"
 #include "files/settings_file.h"
-#include "platform/cp1250.h"
-#include "platform/text_stream.h"
 
 namespace kartownik {
 
@@ -53,12 +51,12 @@ std::vector<char> WindowState::UnmappedDrives(const std::string& list_path) cons
   // of the list of lists; a list on a drive not yet mapped is read later.
   for (const std::string& entry : list.entries) {
     const ListPath member_path = ResolveListPath(entry, folder, m_drives);
-    TextStream member;
-    if (member_path.unmapped_drive != 0 || !member.Open(member_path.path)) continue;
-    TextStream utf8(StoredTextToUtf8(member.Text()));
-    const MemberList member_list = ParseMemberList(utf8);
+    ListText member;
+    if (member_path.unmapped_drive != 0 || !OpenListFile(member_path.path, member)) continue;
+    const MemberList member_list = ParseMemberList(member.stream, member.cp1250);
     note(member_list.template_path);
-    for (const std::string& line : member_list.data_lines) note(line);
+    ReadMemberDataLines(
+        member.stream, member_list, [&](std::string& line) { note(line); }, member.cp1250);
   }
   return drives;
 }

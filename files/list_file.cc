@@ -9,22 +9,29 @@
 
 namespace kartownik {
 
+namespace {
+
+// A line of a stored list as UTF-8. Windows-1250 keeps ASCII as it is and
+// never makes a line feed: taken line by line the text becomes what it
+// becomes whole.
+bool ReadStoredLine(TextStream& stream, std::string& line, bool cp1250, std::string& utf8) {
+  const bool ended = ReadLine(stream, line);
+  if (cp1250) {
+    utf8.clear();
+    AppendCp1250AsUtf8(line, utf8);
+    line.swap(utf8);
+  }
+  return ended;
+}
+
+}  // namespace
+
 void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderLine&&)>& header_line,
                         const std::function<void(std::string&)>& entry, bool cp1250) {
   bool header = true;
   std::string line;
   std::string utf8;
-  // Windows-1250 keeps ASCII as it is and never makes a line feed: taken
-  // line by line the text becomes what it becomes whole.
-  auto next_line = [&] {
-    const bool ended = ReadLine(stream, line);
-    if (cp1250) {
-      utf8.clear();
-      AppendCp1250AsUtf8(line, utf8);
-      line.swap(utf8);
-    }
-    return ended;
-  };
+  auto next_line = [&] { return ReadStoredLine(stream, line, cp1250, utf8); };
   for (;;) {
     if (!next_line()) break;
     if (!header) {
@@ -67,7 +74,11 @@ bool OpenListFile(const std::string& path, ListText& text) {
   if (!text.stream.Open(path)) return false;
   const StoredTextForm form = StoredTextFormOf(text.stream.Text());
   text.cp1250 = form.cp1250;
-  text.stream.Seek(form.mark);
+  if (form.mark != 0) {
+    std::string bytes = text.stream.TakeText();
+    bytes.erase(0, form.mark);
+    text.stream = TextStream(std::move(bytes));
+  }
   return true;
 }
 
@@ -106,43 +117,63 @@ bool WriteListFile(const std::string& path, const ListFile& list) {
   return WriteTextFileAtomic(path, StoredTextFromUtf8(ListFileText(list)));
 }
 
-MemberList ParseMemberList(TextStream& stream) {
+MemberList ParseMemberList(TextStream& stream, bool cp1250) {
   MemberList list;
+  std::string utf8;
   stream.Rewind();
-  stream.Get();  // the first character is dropped, whatever it is
-  ReadLine(stream, list.template_path);
-  ReadLine(stream, list.template_name);
+  // The first character is dropped, whatever it is: of the text in UTF-8,
+  // so of the first line once taken to UTF-8; a line feed ends that line.
+  std::string line;
+  const bool ended = ReadStoredLine(stream, line, cp1250, utf8);
+  if (line.empty() && ended) {
+    ReadStoredLine(stream, list.template_path, cp1250, utf8);
+  } else if (!line.empty()) {
+    list.template_path = line.substr(1);
+  }
+  ReadStoredLine(stream, list.template_name, cp1250, utf8);
 
   // Count the data lines and collect the options.
-  std::size_t count = 0;
-  std::string line;
   for (;;) {
     const bool ended_by_lf = ReadLine(stream, line);
     if (!ended_by_lf) {
       // An unterminated last line is a data line whatever it begins with,
       // as the list-file reader takes it as an entry.
-      if (!line.empty()) ++count;
+      if (!line.empty()) ++list.data_lines;
       break;
     }
     // An empty line names no data file and is passed over.
     if (!line.empty() && line[0] == '$') {
-      list.option_words.push_back(line.substr(1));
+      if (cp1250) {
+        utf8.clear();
+        AppendCp1250AsUtf8(std::string_view(line).substr(1), utf8);
+        list.option_words.push_back(utf8);
+      } else {
+        list.option_words.push_back(line.substr(1));
+      }
     } else if (!line.empty()) {
-      ++count;
+      ++list.data_lines;
     }
   }
+  return list;
+}
 
+void ReadMemberDataLines(TextStream& stream, const MemberList& list,
+                         const std::function<void(std::string&)>& data, bool cp1250) {
   // Back to the data lines: after the first two lines of the file.
   stream.Rewind();
+  std::string line, utf8;
   ReadLine(stream, line);
   ReadLine(stream, line);
-  list.data_lines.resize(count);
-  for (std::string& data : list.data_lines) {
+  for (std::size_t k = 0; k < list.data_lines; ++k) {
     bool ended_by_lf = ReadLine(stream, line);
     while (ended_by_lf && (line.empty() || line[0] == '$')) ended_by_lf = ReadLine(stream, line);
-    data = line;
+    if (cp1250) {
+      utf8.clear();
+      AppendCp1250AsUtf8(line, utf8);
+      line.swap(utf8);
+    }
+    data(line);
   }
-  return list;
 }
 
 }  // namespace kartownik

@@ -56,7 +56,7 @@ void ParseListFileLines(TextStream& stream, const std::function<void(ListHeaderL
 /// ParseListFileLines(stream, ..., cp1250): so the text is held once, never
 /// also whole in UTF-8.
 struct ListText {
-  TextStream stream;  ///< past a byte-order mark
+  TextStream stream;  ///< without a byte-order mark
   bool cp1250 = false;  ///< its lines are taken to UTF-8 (StoredTextToUtf8's choice)
 };
 
@@ -86,13 +86,20 @@ struct MemberList {
   std::string template_path;
   std::string template_name;
   std::vector<std::string> option_words;  ///< the text after each "$", in file order
-  std::vector<std::string> data_lines;    ///< in file order
+  std::size_t data_lines = 0;             ///< how many (ReadMemberDataLines reads them)
 };
 
-/// Parses a member list. The options and the count of data lines come from
-/// the lines after the dropped character and two lines; the data lines are
-/// then taken again from the start, after two whole lines.
-MemberList ParseMemberList(TextStream& stream);
+/// Parses a member list: its template, options and the count of its data
+/// lines, from the lines after the dropped character and two lines. With
+/// cp1250 its lines are taken from Windows-1250 to UTF-8, the first before
+/// its character is dropped.
+MemberList ParseMemberList(TextStream& stream, bool cp1250 = false);
+
+/// The data lines of the member list that ParseMemberList parsed from
+/// stream, in file order, each to data (which may take its string): taken
+/// again from the start, after two whole lines.
+void ReadMemberDataLines(TextStream& stream, const MemberList& list,
+                         const std::function<void(std::string&)>& data, bool cp1250 = false);
 
 }  // namespace kartownik
 

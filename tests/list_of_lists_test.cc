@@ -61,6 +61,34 @@ TEST_F(ListOfListsTest, EachListWithItsOwnTemplateAndOptions) {
   EXPECT_EQ(order.size(), 1u) << "the option after the last data line still ticks its box";
 }
 
+// A member list stored in each of the ways the program reads: its template's
+// name, option and data lines come out in UTF-8, the first character
+// dropped after a byte-order mark.
+TEST_F(ListOfListsTest, MembersInEveryStoredForm) {
+  WriteCrLf("\xC5\xBAr\xC3\xB3" "d\xC5\x82" "a.tda", "<<<1>>>z w \xb9");
+  const std::string head = "-" + dir.File("one.twz") + "\n";
+  const struct {
+    const char* name;
+    std::string list;
+  } cases[] = {
+      {"windows_1250", head + "\xA3\xB9ka\n$ISO2\n" + dir.File("\x9Fr\xF3" "d\xB3" "a.tda") + "\n"},
+      {"utf8", head + "Łąka\n$ISO2\n" + dir.File("źródła.tda") + "\n"},
+      {"utf8_byte_order_mark", "\xEF\xBB\xBF" + head + "Łąka\n$ISO2\n" + dir.File("źródła.tda") + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir.File("źródła.html"));
+    RecordingWindow w;
+    WindowState run(w);
+    run.m_strMacroFile = core.m_strMacroFile;
+    run.m_bListOfLists = 1;
+    w.entries.Add(List("l.tls", c.list));
+    run.ConvertListOfLists();
+    EXPECT_EQ(w.texts[IDC_TEMPLATE_NAME], "Łąka") << c.name;
+    EXPECT_TRUE(w.checks[IDC_OPT_ISO2]) << c.name;
+    EXPECT_EQ(Page("źródła.html"), "1[z w \xb1]\n") << c.name;
+  }
+}
+
 TEST_F(ListOfListsTest, Failures) {
   const std::string one = dir.File("one.twz");
   const struct {
