@@ -16,7 +16,8 @@ namespace {
 // becomes whole.
 bool ReadStoredLine(TextStream& stream, std::string& line, bool cp1250, std::string& utf8) {
   const bool ended = ReadLine(stream, line);
-  if (cp1250) {
+  // A line of ASCII alone (the usual entry) is the same in both.
+  if (cp1250 && ClassifyText(line) != TextKind::kAscii) {
     utf8.clear();
     AppendCp1250AsUtf8(line, utf8);
     line.swap(utf8);

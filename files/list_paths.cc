@@ -48,13 +48,18 @@ static bool IsNormal(std::string_view path, std::size_t from) {
   std::string_view rest = path.substr(from);
   if (rest.empty()) return true;
   if (kSeparator != '/' && rest.find('/') != std::string_view::npos) return false;
-  // The usual path: no component begins with a dot, none is empty.
-  constexpr char kDotPart[] = {kSeparator, '.', '\0'};
-  constexpr char kEmptyPart[] = {kSeparator, kSeparator, '\0'};
-  if (rest.front() != '.' && rest.front() != kSeparator && rest.back() != kSeparator &&
-      rest.find(kDotPart) == std::string_view::npos && rest.find(kEmptyPart) == std::string_view::npos) {
-    return true;
+  // The usual path, in one pass: no component begins with a dot, none is
+  // empty.
+  char before = kSeparator;
+  bool plain = true;
+  for (const char c : rest) {
+    if (before == kSeparator && (c == kSeparator || c == '.')) {
+      plain = false;
+      break;
+    }
+    before = c;
   }
+  if (plain && before != kSeparator) return true;
   for (;;) {
     const std::size_t cut = rest.find(kSeparator);
     const std::string_view part = rest.substr(0, cut);
