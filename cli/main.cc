@@ -23,6 +23,7 @@
 #include "platform/date.h"
 #include "platform/file_io.h"
 #include "platform/text_stream.h"
+#include "platform/threads.h"
 #ifdef _WIN32
 #include "platform/win32/utf16.h"
 #include "platform/win32/wide_path.h"
@@ -205,6 +206,7 @@ int RunCommandLine(int argc, char** argv) {
   }
   std::string epoch_error;
   if (!CheckSourceDateEpoch(epoch_error)) return UsageError(epoch_error);
+  UseModestThreadStacks();
   // Ctrl-C, a closed pipe or a full disk in the middle of a build leave no
   // temporary page behind.
   InstallSignalProtection();

@@ -7,6 +7,7 @@
 #include "platform/win32/wide_path.h"
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <iconv.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <thread>
 
 #if defined(KARTOWNIK_HAVE_HWY)
 #include <hwy/targets.h>
@@ -39,6 +41,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/text_stream.h"
+#include "platform/threads.h"
 
 namespace kartownik {
 namespace {
@@ -807,6 +810,23 @@ TEST_F(EnvTest, SourceDateEpochFixesTheDateInUtc) {
   EXPECT_EQ(d.month, 3);
   EXPECT_EQ(d.year, 2002);
 }
+
+#if defined(__GLIBC__)
+// std::thread takes the default that UseModestThreadStacks sets: its stacks
+// are then kept by the C library when the run's threads end.
+TEST(ThreadsTest, ThreadsStartedLaterGetModestStacks) {
+  UseModestThreadStacks();
+  std::size_t size = 0;
+  std::thread([&size] {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }).join();
+  EXPECT_GT(size, std::size_t{1} << 20);
+  EXPECT_LE(size, std::size_t{2} << 20);
+}
+#endif
 
 }  // namespace
 }  // namespace kartownik
