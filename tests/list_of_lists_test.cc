@@ -63,29 +63,36 @@ TEST_F(ListOfListsTest, EachListWithItsOwnTemplateAndOptions) {
 
 // A member list stored in each of the ways the program reads: its template's
 // name, option and data lines come out in UTF-8, the first character
-// dropped after a byte-order mark.
+// dropped after a byte-order mark (the data file of the Polish name is
+// missing: its message shows the name as read).
 TEST_F(ListOfListsTest, MembersInEveryStoredForm) {
-  WriteCrLf("\xC5\xBAr\xC3\xB3" "d\xC5\x82" "a.tda", "<<<1>>>z w \xb9");
   const std::string head = "-" + dir.File("one.twz") + "\n";
+  const std::string a = dir.File("a.tda") + "\n";
   const struct {
     const char* name;
     std::string list;
   } cases[] = {
-      {"windows_1250", head + "\xA3\xB9ka\n$ISO2\n" + dir.File("\x9Fr\xF3" "d\xB3" "a.tda") + "\n"},
-      {"utf8", head + "Łąka\n$ISO2\n" + dir.File("źródła.tda") + "\n"},
-      {"utf8_byte_order_mark", "\xEF\xBB\xBF" + head + "Łąka\n$ISO2\n" + dir.File("źródła.tda") + "\n"},
+      {"windows_1250", head + "\xA3\xB9ka\n$ISO2\n" + dir.File("\x9Fr\xF3" "d\xB3" "a.tda") + "\n" + a},
+      {"utf8", head + "Łąka\n$ISO2\n" + dir.File("źródła.tda") + "\n" + a},
+      {"utf8_byte_order_mark", "\xEF\xBB\xBF" + head + "Łąka\n$ISO2\n" + dir.File("źródła.tda") + "\n" + a},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(dir.File("źródła.html"));
+    std::filesystem::remove(dir.File("a.html"));
     RecordingWindow w;
     WindowState run(w);
     run.m_strMacroFile = core.m_strMacroFile;
     run.m_bListOfLists = 1;
     w.entries.Add(List("l.tls", c.list));
     run.ConvertListOfLists();
+    std::vector<std::string> messages;
+    for (const auto& m : w.messages) messages.push_back(m.caption + " " + m.text);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Uwaga! Nie mogę otworzyć pliku danych " + dir.File("źródła.tda") +
+                                "\nOmijam ten plik",
+                            "Sukces! Zakończono przetwarzanie listy list"}))
+        << c.name;
     EXPECT_EQ(w.texts[IDC_TEMPLATE_NAME], "Łąka") << c.name;
-    EXPECT_TRUE(w.checks[IDC_OPT_ISO2]) << c.name;
-    EXPECT_EQ(Page("źródła.html"), "1[z w \xb1]\n") << c.name;
+    EXPECT_EQ(Page("a.html"), "1[a w \xb1]\n") << c.name;
   }
 }
 
