@@ -144,11 +144,13 @@ class FileSystem {
   // Metadata.
   /// Whether the file path (not followed), or fd where path is empty, has
   /// extended attributes (an ACL, a label); true when they cannot be read.
+  /// On Windows always (every file has a security descriptor).
   virtual bool HasAttributes(const std::string& path, int fd) = 0;
   /// Gives the new file fd what the file path (facts) has: its extended
   /// attributes (and no others), owner and group where the process may,
   /// its mode (set-user-ID and set-group-ID only with the owner and group
-  /// kept). False when any of it could not be given.
+  /// kept); on Windows what of its security and attributes is its own (see
+  /// own_security.h). False when any of it could not be given.
   virtual bool CopyMetadata(const std::string& path, const FileFacts& facts, int fd) = 0;
   /// Gives a new file fd the mode of an existing page where the umask took
   /// some of it.

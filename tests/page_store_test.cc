@@ -187,6 +187,48 @@ TEST(PageStoreTest, PagesKeepTheirOwnMetadataOrTheRunSaysSo) {
   EXPECT_EQ(labelled.Count("open"), 0) << "a page with attributes became a spare";
 }
 
+// Where a page can only be renamed over (Windows: no exchange, no spares),
+// its new file is given the page's own before the rename; a page whose own
+// cannot be given is still rebuilt, with what a new file gets, and the run
+// names it.
+TEST(PageStoreTest, RenamedPagesGetTheirOwnBeforeTheRename) {
+  struct Row {
+    int failing_copy;  // -1 none
+    const char* metadata_lost;
+    bool a_kept, b_kept;
+  };
+  for (const Row& row : {Row{-1, "", true, true}, Row{0, "site/a.html", false, true},
+                         Row{1, "site/b.html", true, false}}) {
+    SCOPED_TRACE(row.failing_copy);
+    FakeFileSystem fs;
+    fs.traits = FolderTraits();
+    fs.exchanges = false;
+    fs.AddFolder("site/");
+    fs.Put("site/a.html", "old page a");
+    fs.Put("site/b.html", "old page b");
+    fs.Find("site/a.html")->attributes = true;
+    fs.Find("site/b.html")->attributes = true;
+    if (row.failing_copy >= 0) fs.FailAt("copy_metadata", row.failing_copy);
+    PageStore store(true, fs);
+    const TwoPages run = ReplaceTwo(store);
+    EXPECT_EQ(run.steps, "kk");
+    EXPECT_EQ(run.report.metadata_lost, row.metadata_lost);
+    EXPECT_EQ(fs.Content("site/a.html"), "new a");
+    EXPECT_EQ(fs.Content("site/b.html"), "new b");
+    EXPECT_EQ(fs.Find("site/a.html")->attributes, row.a_kept);
+    EXPECT_EQ(fs.Find("site/b.html")->attributes, row.b_kept);
+    EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
+    // Each page's copy comes before its rename.
+    std::string order;
+    for (const std::string& call : fs.calls) {
+      if (call == "copy_metadata") order += 'c';
+      if (call == "rename") order += 'r';
+    }
+    EXPECT_EQ(order, "crcr");
+  }
+}
+
 // The first page of a folder removes what a dead process of ours left
 // there, and nothing else: not a live process's file, not another user's,
 // not one still open, not a name of another pattern.

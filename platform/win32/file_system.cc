@@ -7,9 +7,19 @@
 // old page or the new one and never a mix, as rename() on POSIX; the call
 // returns only once the move is on the disk. ReplaceFileW is not used: it
 // works in several steps (it can fail half-way and leave the target under
-// another name), needs a second path for a page that does not exist yet, and
-// what it keeps of the old file (its security descriptor, creation time,
-// short name) means nothing for a generated page.
+// another name) and needs a second path for a page that does not exist yet.
+//
+// A page's own security and attributes. The new file has what the folder
+// gives a new file; where the page has something of its own (a protected
+// DACL or entries of its own, another owner, group or label; hidden, system,
+// not indexed, see own_security.h), CopyMetadata gives it to the new file
+// before the rename, part by part, from the page's security descriptor as
+// the system gives it. The new file is opened with the rights to take it
+// (WRITE_DAC, WRITE_OWNER). Another owner is given only where the process
+// may: the user's own SID or, in an elevated run, with the restore
+// privilege. What cannot be given leaves the new file's, and the run says so.
+// Everything is done to the new file while it has no name but its
+// temporary one: a failure anywhere leaves the page as it was.
 //
 // A page that another process holds open without sharing delete access (an
 // editor, a browser, a virus scanner) cannot be replaced: the move fails with
@@ -30,12 +40,15 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <winioctl.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/own_security.h"
 #include "platform/win32/wide_path.h"
 
 namespace kartownik {
@@ -50,8 +63,9 @@ bool ProcessRuns(unsigned long pid) {
   return runs;
 }
 
-// A copy of one SID of this process's token (the user, or the default owner
-// of what it creates: the Administrators group in an elevated run).
+// A copy of one SID of this process's token (the user, the default owner of
+// what it creates: the Administrators group in an elevated run, or the
+// primary group of what it creates).
 std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS which) {
   std::vector<unsigned char> sid;
   HANDLE token;
@@ -60,8 +74,9 @@ std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS which) {
   ::GetTokenInformation(token, which, nullptr, 0, &size);
   std::vector<unsigned char> info(size);
   if (size > 0 && ::GetTokenInformation(token, which, info.data(), size, &size)) {
-    PSID found = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
-                                    : reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner;
+    PSID found = which == TokenUser    ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
+                 : which == TokenOwner ? reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner
+                                       : reinterpret_cast<TOKEN_PRIMARY_GROUP*>(info.data())->PrimaryGroup;
     if (found != nullptr && ::IsValidSid(found)) {
       const unsigned char* bytes = static_cast<const unsigned char*>(found);
       sid.assign(bytes, bytes + ::GetLengthSid(found));
@@ -91,6 +106,152 @@ bool OwnedByAnother(HANDLE file) {
   }
   ::LocalFree(descriptor);
   return another;
+}
+
+std::string SidBytes(PSID sid) {
+  if (sid == nullptr || !::IsValidSid(sid)) return std::string();
+  return std::string(static_cast<const char*>(sid), ::GetLengthSid(sid));
+}
+
+// The parts of the open file's security descriptor, self-relative; false
+// when it cannot be read.
+bool ReadDescriptor(HANDLE file, SECURITY_INFORMATION parts, std::vector<unsigned char>& descriptor) {
+  DWORD size = 0;
+  descriptor.resize(256);
+  for (;;) {
+    if (::GetKernelObjectSecurity(file, parts, descriptor.data(), static_cast<DWORD>(descriptor.size()), &size)) {
+      return true;
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= descriptor.size()) return false;
+    descriptor.resize(size);
+  }
+}
+
+// A file's security descriptor (owner, group, DACL, label) as read.
+struct Security {
+  SecurityFacts facts;
+  std::vector<unsigned char> descriptor;
+};
+
+// Reads the security and attributes of the open file (opened with at least
+// READ_CONTROL and FILE_READ_ATTRIBUTES); false when they cannot be read.
+bool ReadSecurity(HANDLE file, Security& security) {
+  SecurityFacts& facts = security.facts;
+  facts = SecurityFacts();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  facts.attributes = info.dwFileAttributes;
+  const SECURITY_INFORMATION parts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (!ReadDescriptor(file, parts | LABEL_SECURITY_INFORMATION, security.descriptor) &&
+      !ReadDescriptor(file, parts, security.descriptor)) {
+    // A file system that keeps no security (FAT) has none to keep.
+    DWORD flags = 0;
+    return ::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_PERSISTENT_ACLS) == 0;
+  }
+  facts.known = true;
+  const PSECURITY_DESCRIPTOR descriptor = security.descriptor.data();
+  // The label is read with the rest where the system keeps one.
+  PACL sacl = nullptr;
+  BOOL sacl_present = FALSE;
+  PSID sid = nullptr;
+  BOOL defaulted = FALSE;
+  if (::GetSecurityDescriptorOwner(descriptor, &sid, &defaulted)) facts.owner = SidBytes(sid);
+  if (::GetSecurityDescriptorGroup(descriptor, &sid, &defaulted)) facts.group = SidBytes(sid);
+  BOOL present = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return false;
+  facts.dacl_present = present && dacl != nullptr;
+  if (facts.dacl_present) {
+    facts.dacl.assign(reinterpret_cast<const char*>(dacl), dacl->AclSize);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* entry = nullptr;
+      if (::GetAce(dacl, i, &entry) && (static_cast<ACE_HEADER*>(entry)->AceFlags & INHERITED_ACE) == 0) {
+        facts.dacl_own_entries = true;
+      }
+    }
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    facts.dacl_protected = (control & SE_DACL_PROTECTED) != 0;
+  }
+  if (::GetSecurityDescriptorSacl(descriptor, &sacl_present, &sacl, &defaulted) && sacl_present &&
+      sacl != nullptr && sacl->AceCount > 0) {
+    facts.label.assign(reinterpret_cast<const char*>(sacl), sacl->AclSize);
+  }
+  return true;
+}
+
+// Opens path (not followed) only to read its security and attributes.
+HANDLE OpenToLookAt(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  if (wide.empty()) return INVALID_HANDLE_VALUE;
+  return ::CreateFileW(wide.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Whether this process may now give files owners other than its user: the
+// restore privilege, where its token holds it (an elevated run), enabled
+// once.
+bool MayGiveOwners() {
+  static const bool enabled = [] {
+    HANDLE token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    const bool done = ::LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &privileges.Privileges[0].Luid) &&
+                      ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                      ::GetLastError() == ERROR_SUCCESS;  // not ERROR_NOT_ALL_ASSIGNED
+    ::CloseHandle(token);
+    return done;
+  }();
+  return enabled;
+}
+
+// Gives file the parts of descriptor; the owner, where the process may not
+// give it, after the restore privilege is enabled.
+bool GiveSecurity(HANDLE file, SECURITY_INFORMATION part, std::vector<unsigned char>& descriptor) {
+  if (::SetKernelObjectSecurity(file, part, descriptor.data())) return true;
+  return part == OWNER_SECURITY_INFORMATION && ::GetLastError() == ERROR_INVALID_OWNER && MayGiveOwners() &&
+         ::SetKernelObjectSecurity(file, part, descriptor.data());
+}
+
+// Gives the new file what the page has of its own (see PlanSecurityCopy);
+// false when any of it could not be given.
+bool GiveOwnSecurity(Security& page, HANDLE file) {
+  Security fresh;
+  if (!ReadSecurity(file, fresh)) return false;
+  const SecurityCopy copy = PlanSecurityCopy(page.facts, fresh.facts);
+  bool given = !copy.impossible;
+  // Attributes first: setting them may change what a file system without
+  // descriptors of its own makes of the permissions.
+  if (copy.set_attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = copy.attributes;  // times 0: left as they are
+    given = ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) && given;
+  }
+  if (copy.compression >= 0) {
+    USHORT format = copy.compression != 0 ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
+    DWORD returned = 0;
+    given = ::DeviceIoControl(file, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned,
+                              nullptr) &&
+            given;
+  }
+  if (copy.dacl) given = GiveSecurity(file, DACL_SECURITY_INFORMATION, page.descriptor) && given;
+  if (copy.group) given = GiveSecurity(file, GROUP_SECURITY_INFORMATION, page.descriptor) && given;
+  if (copy.label) given = GiveSecurity(file, LABEL_SECURITY_INFORMATION, page.descriptor) && given;
+  if (copy.owner) given = GiveSecurity(file, OWNER_SECURITY_INFORMATION, page.descriptor) && given;
+  // A file system may take an owner or group it does not keep without a
+  // word (Wine's keeps none): looked at again.
+  if (given && (copy.owner || copy.group)) {
+    given = ReadSecurity(file, fresh) && fresh.facts.owner == page.facts.owner &&
+            fresh.facts.group == page.facts.group;
+  }
+  return given;
 }
 
 // Removes the temporary file path when it is stale. Opening it with no
@@ -123,6 +284,8 @@ bool RemoveUnusedFile(const std::string& path) {
 }  // namespace
 
 class Win32FileSystem final : public FileSystem {
+  static std::string Bytes(const std::vector<unsigned char>& sid) { return std::string(sid.begin(), sid.end()); }
+
  public:
   bool LookAt(const std::string& path, FileFacts& facts) override {
     facts = FileFacts();
@@ -182,9 +345,17 @@ class Win32FileSystem final : public FileSystem {
     const std::wstring wide = WidePath(path);
     if (wide.empty()) return -1;
     // Held with no sharing but deletion until it is closed just before its
-    // rename: another build's sweep cannot open it meanwhile.
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    // rename: another build's sweep cannot open it meanwhile. With the
+    // rights to be looked at and given a page's own security (see
+    // CopyMetadata), where the system grants them to a new file's maker,
+    // else without.
+    HANDLE handle = ::CreateFileW(wide.c_str(),
+                                  GENERIC_WRITE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | WRITE_DAC | WRITE_OWNER,
+                                  FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+      handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
@@ -255,8 +426,23 @@ class Win32FileSystem final : public FileSystem {
   void ReleaseLease(int) override {}
   // The temporary file is opened without sharing: nobody else may open it.
   int Lock(int) override { return 1; }
-  bool HasAttributes(const std::string&, int) override { return false; }
-  bool CopyMetadata(const std::string&, const FileFacts&, int) override { return true; }
+  // Every file there has a security descriptor and attributes: CopyMetadata
+  // looks whether any of it is the page's own.
+  bool HasAttributes(const std::string&, int) override { return true; }
+  bool CopyMetadata(const std::string& path, const FileFacts&, int fd) override {
+    static const std::string new_owner = Bytes(TokenSid(TokenOwner));
+    static const std::string new_group = Bytes(TokenSid(TokenPrimaryGroup));
+    const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const HANDLE page = OpenToLookAt(path);
+    if (page == INVALID_HANDLE_VALUE) return false;
+    Security security;
+    const bool read = ReadSecurity(page, security);
+    ::CloseHandle(page);
+    if (!read) return false;
+    // Most pages have nothing of their own: the new file is not looked at.
+    return !MayHaveOwnSecurity(security.facts, new_owner, new_group) || GiveOwnSecurity(security, file);
+  }
   void KeepMode(int, unsigned) override {}
 };
 
