@@ -68,8 +68,7 @@ void BuildPageText(const TemplateProgram& program, const MacroProgram& macros,
 
 PageBuilder::PageBuilder(const TemplateProgram& program, const MacroList& macros, int reserve,
                          const BuildOptions& options, const SharedInputs& inputs, PageStore& store)
-    : program_(program), macros_(macros), options_(options), inputs_(inputs), store_(store),
-      memory_(MemoryAvailable()) {
+    : program_(program), macros_(macros), options_(options), inputs_(inputs), store_(store) {
   // The reservation only saves reallocations while a page grows; a size the
   // memory cannot give is simply not reserved.
   if (reserve > 0) {
@@ -140,6 +139,12 @@ bool PageBuilder::PrepareUpTo(const std::string& data_path, const std::string& o
   // A data file whose page cannot fit in the memory there is (the page is
   // at least as large as the data, and both are held at once) is refused
   // before any of it is read.
+  // Asked for once, when the first data file is to be read: a builder of a
+  // run that finds every page up to date reads none.
+  if (!memory_known_) {
+    memory_ = MemoryAvailable();
+    memory_known_ = true;
+  }
   const std::uint64_t most_memory = memory_ / 2;
   bool larger = false;
   if (!data_.Open(data_path, std::min(most_data, most_memory), &larger)) {

@@ -156,7 +156,8 @@ class PageBuilder {
   DataIndex index_;
   std::string page_;
   std::string scratch_;
-  std::uint64_t memory_;      ///< the memory the process may still take, at the start
+  std::uint64_t memory_ = 0;  ///< the memory the process may still take, at the first page read
+  bool memory_known_ = false;
   std::string ready_folder_;  ///< the folder ReadyFolder readied last
   bool ready_folder_known_ = false;
 };
