@@ -126,8 +126,17 @@ std::string JoinPath(const std::string& folder, std::string_view path) {
   joined = folder;
   if (joined.empty() || !IsSeparator(joined.back())) joined += kSeparator;
   joined += path;
-  // A normal folder and a normal relative path join to a normal path.
-  if (IsNormal(path, 0) && NormalAsItStands(folder)) return joined;
+  // A normal folder and a normal relative path join to a normal path. A
+  // list's entries are joined to one folder one after another: the folder
+  // found normal last is known as such.
+  thread_local std::string normal_folder;
+  if (IsNormal(path, 0)) {
+    if (folder == normal_folder) return joined;
+    if (NormalAsItStands(folder)) {
+      normal_folder = folder;
+      return joined;
+    }
+  }
   return NormalPath(joined);
 }
 
