@@ -51,6 +51,9 @@ TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
       {"nothing_fails", "", 0, true, "kk", ""},
       {"looking_at_the_page", "look", 0, true, "ok", ""},
       {"creating_the_new_file", "create", 0, true, "ok", ""},
+      // Not identified, the new file is still committed (it is only never
+      // put in place ahead).
+      {"identifying_the_new_file", "look_fd", 0, true, "kk", ""},
       {"writing", "write", 0, true, "wk", ""},
       {"syncing_the_new_file", "sync", 0, true, "ck", ""},
       {"closing_the_new_file", "close", 0, true, "ck", ""},
