@@ -206,7 +206,10 @@ int RunCommandLine(int argc, char** argv) {
   }
   std::string epoch_error;
   if (!CheckSourceDateEpoch(epoch_error)) return UsageError(epoch_error);
-  UseModestThreadStacks();
+  // serve's server (cpp-httplib) matches each request's path with std::regex,
+  // whose matching goes a call deeper for each character: its threads keep
+  // the system's stacks.
+  if (ParsedCommand(app).rfind("serve", 0) != 0) UseModestThreadStacks();
   // Ctrl-C, a closed pipe or a full disk in the middle of a build leave no
   // temporary page behind.
   InstallSignalProtection();

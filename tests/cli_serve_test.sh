@@ -61,6 +61,9 @@ done <<'TABLE'
 403 /%2E%2E%2Fetc%2Fhostname
 403 /..%5cetc%5chostname
 TABLE
+# A path just within the bound is looked up like any other (the server's
+# matching of it must fit its threads' stacks).
+check "a path of 8,000 characters" 404 "$(status "$url$(head -c 8000 /dev/zero | tr '\0' a)")"
 check "a request line over 8 KB" 414 "$(status "$url$(head -c 9000 /dev/zero | tr '\0' a)")"
 check "a header over 8 KB" 400 "$(status -H "X-Long: $(head -c 9000 /dev/zero | tr '\0' a)" "$url")"
 check "a body over 64 KB" 413 "$(head -c 70000 /dev/zero | status --data-binary @- "$url")"
