@@ -38,18 +38,28 @@ std::vector<char> WindowState::UnmappedDrives(const std::string& list_path) cons
       drives.push_back(drive);
     }
   };
-  ListFile list;
-  if (!ReadListFile(path, list)) return drives;
+  // The list's lines are looked at as they are read, never held together
+  // as strings: only a list of lists keeps its entries, the member lists.
+  ListText text;
+  if (!OpenListFile(path, text)) return drives;
   bool list_of_lists = false;
-  for (const ListHeaderLine& line : list.header) {
-    if (line.kind == ListHeaderLine::Kind::kTemplate) note(line.text);
-    if (line.kind == ListHeaderLine::Kind::kListOfLists) list_of_lists = true;
-  }
-  for (const std::string& entry : list.entries) note(entry);
+  std::vector<std::string> members;
+  ParseListFileLines(
+      text.stream,
+      [&](ListHeaderLine&& line) {
+        if (line.kind == ListHeaderLine::Kind::kTemplate) note(line.text);
+        if (line.kind == ListHeaderLine::Kind::kListOfLists) list_of_lists = true;
+      },
+      [&](std::string& entry) {
+        note(entry);
+        if (list_of_lists) members.push_back(entry);
+      },
+      text.cp1250);
+  text = ListText();
   if (!list_of_lists) return drives;
   // The lists' own paths are taken, as the run takes them, from the folder
   // of the list of lists; a list on a drive not yet mapped is read later.
-  for (const std::string& entry : list.entries) {
+  for (const std::string& entry : members) {
     const ListPath member_path = ResolveListPath(entry, folder, m_drives);
     ListText member;
     if (member_path.unmapped_drive != 0 || !OpenListFile(member_path.path, member)) continue;
