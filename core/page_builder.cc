@@ -537,12 +537,30 @@ class PagesAhead {
       held.reset();
     }
     ReleaseLarge(job);
+    ReadyLaterFolders();
+  }
+
+  // Readies the folders left for the end of the scan (see ListingFor) that
+  // no other thread has taken.
+  void ReadyLaterFolders() {
+    for (;;) {
+      std::string page;
+      {
+        std::lock_guard<std::mutex> lock(listings_mutex_);
+        if (next_later_ >= later_.size()) return;
+        page = std::move(later_[next_later_++]);
+      }
+      store_.ReadyFolder(page);
+    }
   }
 
   // The folder readied for the scan (see PageStore::ReadyFolder), by the
   // first thread that comes to it. With list, the others wait for its listing;
   // without, they go on at once (the pages are written only after the whole
-  // scan) and get an empty listing.
+  // scan) and get an empty listing, and the folder is readied at the end of
+  // the scan, by the first thread done with its blocks: reading a folder while
+  // other threads look at its files slowed both (the kernel takes a reference
+  // to each file's entry as the folder is read, and to the one looked at).
   //
   // The listings of the folders last come to are kept, the oldest let go
   // once more than listings_kept_ are held (a thread still reading one keeps
@@ -569,7 +587,10 @@ class PagesAhead {
       }
     }
     if (!list) {
-      if (first) store_.ReadyFolder(page);
+      if (first) {
+        std::lock_guard<std::mutex> lock(listings_mutex_);
+        later_.push_back(page);
+      }
       return listing;
     }
     std::call_once(listing->read, [&] { store_.ReadyFolder(page, &listing->entries); });
@@ -623,6 +644,7 @@ class PagesAhead {
     }
     listings_.clear();
     listings_order_.clear();
+    std::vector<std::string>().swap(later_);
     // A run that writes nothing depends on nothing else.
     if (!options_.dry_run) {
       plan_ = RunPlan(files_, SkipsPages(options_));
@@ -706,6 +728,8 @@ class PagesAhead {
   std::mutex listings_mutex_;
   std::unordered_map<std::string, std::shared_ptr<Listing>> listings_;  // the last come to
   std::deque<std::string> listings_order_;  // their folders, the oldest first
+  std::vector<std::string> later_;  // a page of each folder to ready at the end of the scan
+  std::size_t next_later_ = 0;      // into later_
   std::size_t listings_kept_ = 0;
   std::vector<std::thread> workers_;
   bool stopped_ = false;  // touched by the calling thread only

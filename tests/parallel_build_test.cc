@@ -166,6 +166,41 @@ TEST_F(ParallelBuildTest, TemporaryFilesOfAnEndedProcessGoWhenPagesAreWritten) {
     EXPECT_EQ(!ScopedTempDir::Exists(stale), c.removed) << c.name;
   }
 }
+
+// So does a changed-only run that finds every page up to date and writes
+// none: in every folder of the list, whether its threads look at the files
+// (more jobs than the calling thread looks at alone) or it does.
+TEST_F(ParallelBuildTest, TemporaryFilesOfAnEndedProcessGoWhenEveryPageIsUpToDate) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const struct {
+    const char* name;
+    int jobs;
+    int pages;
+  } cases[] = {{"threads", 4, 700}, {"calling_thread", 4, 60}, {"one_job", 1, 700}};
+  for (const auto& c : cases) {
+    const std::string sub = c.name;
+    // Only data files there are: one that is missing is handed to its turn,
+    // which readies its folder as any page written does.
+    std::vector<std::string> entries;
+    for (const std::string& entry : MakeSite(sub, c.pages, -1, 100)) {
+      if (std::filesystem::exists(entry)) entries.push_back(entry);
+    }
+    ASSERT_GT(Run(c.jobs, false, entries).report.pages_written, 0u) << c.name;
+    std::vector<std::string> stale;
+    for (int f = 0; f * 100 < c.pages; ++f) {
+      stale.push_back(dir.Write(sub + "/f" + std::to_string(100 + f) + "/" +
+                                    TempFileName("p1000.html", static_cast<unsigned long>(ended), 1),
+                                "old"));
+    }
+    const Result result = Run(c.jobs, false, entries, /*keep_pages=*/true, false, /*changed_only=*/true);
+    EXPECT_EQ(result.report.pages_written, 0u) << c.name;
+    EXPECT_EQ(result.report.up_to_date, entries.size()) << c.name;
+    for (const std::string& file : stale) EXPECT_FALSE(ScopedTempDir::Exists(file)) << c.name << ": " << file;
+  }
+}
 #endif
 
 TEST_F(ParallelBuildTest, ListOfListsSameResultAsSequential) {
