@@ -27,3 +27,49 @@ bench_timed() {
   t1=$(date +%s%N)
   echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/rss")"
 }
+
+# Runs a command RUNS times after one run not counted and prints its median
+# wall time, least and most; output thrown away, a failure ends the script.
+# Usage: bench_median RUNS COMMAND [ARG ...]
+bench_median() {
+  local runs=$1 i t0 t1
+  shift
+  local -a ts=()
+  for ((i = 0; i <= runs; i++)); do
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    t1=$(date +%s%N)
+    [ "$i" -eq 0 ] || ts+=("$((t1 - t0))")
+  done
+  printf '%s\n' "${ts[@]}" | sort -g | awk -v n="$runs" '{ v[NR] = $1 / 1e9 }
+    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf "median %.4f s (least %.4f, most %.4f) over %d runs\n", m, v[1], v[NR], n }'
+}
+
+# Runs two commands in turn, A B A B ..., RUNS times each after one run of
+# each not counted, and prints each one's median wall time and the median of
+# the ratios A/B taken pair by pair (a ratio holds when the machine's speed
+# drifts between pairs). Output of the commands is thrown away; a failure
+# ends the script. Usage: bench_paired RUNS "COMMAND A" "COMMAND B" (each a
+# string for sh -c).
+bench_paired() {
+  local runs=$1 a=$2 b=$3 i t0 t1 ta tb
+  local -a as=() bs=() ratios=()
+  for ((i = 0; i <= runs; i++)); do
+    t0=$(date +%s%N)
+    sh -c "$a" >/dev/null 2>&1 || { echo "failed: $a" >&2; exit 1; }
+    t1=$(date +%s%N)
+    ta=$((t1 - t0))
+    t0=$(date +%s%N)
+    sh -c "$b" >/dev/null 2>&1 || { echo "failed: $b" >&2; exit 1; }
+    t1=$(date +%s%N)
+    tb=$((t1 - t0))
+    [ "$i" -eq 0 ] && continue
+    as+=("$ta") bs+=("$tb")
+    ratios+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f", a / b }')")
+  done
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  echo "A: $a"
+  echo "B: $b"
+  echo "A median $(awk -v t="$(median "${as[@]}")" 'BEGIN { printf "%.4f", t / 1e9 }') s, B median $(awk -v t="$(median "${bs[@]}")" 'BEGIN { printf "%.4f", t / 1e9 }') s, A/B median $(median "${ratios[@]}") over $runs pairs (min $(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1), max $(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1))"
+}

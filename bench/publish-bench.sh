@@ -3,10 +3,11 @@
 # folders, each page with the site's style sheet and image) to a pyftpdlib
 # FTP server on 127.0.0.1: once the server has the site, a publish that
 # sends nothing (with and without --changed-only) and one that sends the
-# one page whose data file changed. Medians by farm-bench when it is there.
+# one page whose data file changed, each the median of five runs.
 #
 #   bench/publish-bench.sh BUILD_DIR [PAGES]
 set -euo pipefail
+. "$(dirname "$0")/bench_lib.sh"
 build=$(cd "${1:?usage: publish-bench.sh BUILD_DIR [PAGES]}" && pwd)
 pages=${2:-10000}
 cli=$build/cli/kartownik-cli
@@ -69,21 +70,9 @@ start=$(date +%s.%N)
 echo "first publish ($pages pages): $(echo "$(date +%s.%N) - $start" | bc) s"
 
 edit='printf "<<<1>>>zmiana %s<<<\n" "$(date +%s%N)" > f00/s00000.tda; exec "$@"'
-if command -v farm-bench >/dev/null; then
-  echo "== publish that sends nothing (every page rebuilt, none changed)"
-  farm-bench -n 5 --timeout 600 -- "${publish[@]}"
-  echo "== publish --changed-only that sends nothing"
-  farm-bench -n 5 --timeout 600 -- "$cli" publish --no-sync --changed-only "$url" strona.tls
-  echo "== publish --changed-only that sends one page"
-  farm-bench -n 5 --timeout 600 -- sh -c "$edit" sh "$cli" publish --no-sync --changed-only "$url" strona.tls
-else
-  for what in nothing changed-only one; do
-    start=$(date +%s.%N)
-    case $what in
-      nothing) "${publish[@]}" 2>&1 | tail -n 1 ;;
-      changed-only) "$cli" publish --no-sync --changed-only "$url" strona.tls 2>&1 | tail -n 1 ;;
-      one) sh -c "$edit" sh "$cli" publish --no-sync --changed-only "$url" strona.tls 2>&1 | tail -n 1 ;;
-    esac
-    echo "$what: $(echo "$(date +%s.%N) - $start" | bc) s"
-  done
-fi
+echo "== publish that sends nothing (every page rebuilt, none changed)"
+bench_median 5 "${publish[@]}"
+echo "== publish --changed-only that sends nothing"
+bench_median 5 "$cli" publish --no-sync --changed-only "$url" strona.tls
+echo "== publish --changed-only that sends one page"
+bench_median 5 sh -c "$edit" sh "$cli" publish --no-sync --changed-only "$url" strona.tls

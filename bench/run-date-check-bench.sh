@@ -3,10 +3,10 @@
 #
 # Generates a site (10,000 pages by default) on disk under the build folder,
 # builds it once under DATA=ROZNA (which writes the record of times), and
-# then times with farm-bench, each against the other pair by pair,
+# then times, each against the other pair by pair (bench_paired),
 # `kartownik-cli build --quiet site.tls` under DATA=ROZNA and under
 # DATA=NOWSZA when nothing has changed, and the full build (--all) for scale.
-# Prints farm-bench's reports (quote the medians) and the size of the record.
+# Prints the medians and the paired ratios, and the size of the record.
 #
 # Usage: bench/run-date-check-bench.sh [--build DIR] [--pages N] [--runs N] [--jobs N] [--keep]
 set -euo pipefail
@@ -34,7 +34,7 @@ gen=$build/bench/kartownik-gen-corpus
 for p in "$cli" "$gen"; do
   [ -x "$p" ] || { echo "missing $p: build the project first (cmake --build $build)" >&2; exit 1; }
 done
-command -v farm-bench >/dev/null || { echo "farm-bench is not on PATH" >&2; exit 1; }
+. "$top/bench/bench_lib.sh"
 
 site=$build/bench-date-check-site
 [ "$keep" = 1 ] || trap 'rm -rf "$site"' EXIT
@@ -60,11 +60,11 @@ case "$summary" in
 esac
 
 echo "== $pages pages up to date: DATA=ROZNA (A) against DATA=NOWSZA (B), --jobs $jobs"
-farm-bench -n "$runs" --timeout 600 \
-  --vs "env KARTOWNIK_ETC=$site/etc-NOWSZA $cli build --quiet --jobs $jobs site.tls" -- \
-  env KARTOWNIK_ETC="$site/etc-ROZNA" "$cli" build --quiet --jobs "$jobs" site.tls
+bench_paired "$runs" \
+  "env KARTOWNIK_ETC=$site/etc-ROZNA $cli build --quiet --jobs $jobs site.tls" \
+  "env KARTOWNIK_ETC=$site/etc-NOWSZA $cli build --quiet --jobs $jobs site.tls"
 echo "== for scale: DATA=NOWSZA, all up to date (A) against a full build, --all --no-sync (B)"
-farm-bench -n "$runs" --timeout 600 \
-  --vs "env KARTOWNIK_ETC=$site/etc-NOWSZA $cli build --quiet --all --no-sync --jobs $jobs site.tls" -- \
-  env KARTOWNIK_ETC="$site/etc-NOWSZA" "$cli" build --quiet --jobs "$jobs" site.tls
+bench_paired "$runs" \
+  "env KARTOWNIK_ETC=$site/etc-NOWSZA $cli build --quiet --jobs $jobs site.tls" \
+  "env KARTOWNIK_ETC=$site/etc-NOWSZA $cli build --quiet --all --no-sync --jobs $jobs site.tls"
 echo "== the record: $(find "$site/etc-ROZNA/czasy" -type f | wc -l) file(s), $(du -sb "$site/etc-ROZNA/czasy" | cut -f1) bytes"
