@@ -417,9 +417,18 @@ class Win32FileSystem final : public FileSystem {
 }
 
   Exchange ExchangeFiles(const std::string&, const std::string&) override { return Exchange::kRefused; }
+  // Only our temporary files are removed so. One given a page's own
+  // security may have come out read-only (a page of another user's, whose
+  // entries do not name the builder), which DeleteFileW refuses: the
+  // attribute is cleared and the file removed again.
   void Remove(const std::string& path) override {
     const std::wstring wide = WidePath(path);
-    if (!wide.empty()) ::DeleteFileW(wide.c_str());
+    if (wide.empty() || ::DeleteFileW(wide.c_str()) || ::GetLastError() != ERROR_ACCESS_DENIED) return;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+      ::DeleteFileW(wide.c_str());
+    }
   }
   bool RemoveIfUnused(const std::string& path, const FileFacts&) override { return RemoveUnusedFile(path); }
   int TakeLease(int) override { return -1; }
