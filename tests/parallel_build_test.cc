@@ -143,14 +143,21 @@ TEST(ShapeRunTest, KeepsWithinTheOpenFilesAllowed) {
 }
 
 #ifndef _WIN32
+// The number of a process of ours that has ended (and been reaped), which no
+// process runs under now; -1 when none could be made.
+pid_t EndedProcess() {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  if (ended < 0 || ::waitpid(ended, nullptr, 0) != ended) return -1;
+  return ended;
+}
+
 // A run that writes pages removes the temporary files that an ended process
 // of ours left in the folders it writes into, whether threads prepare the
 // pages or not; a dry run leaves them.
 TEST_F(ParallelBuildTest, TemporaryFilesOfAnEndedProcessGoWhenPagesAreWritten) {
-  const pid_t ended = ::fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
   const struct {
     const char* name;
     int jobs;
@@ -171,10 +178,8 @@ TEST_F(ParallelBuildTest, TemporaryFilesOfAnEndedProcessGoWhenPagesAreWritten) {
 // none: in every folder of the list, whether its threads look at the files
 // (more jobs than the calling thread looks at alone) or it does.
 TEST_F(ParallelBuildTest, TemporaryFilesOfAnEndedProcessGoWhenEveryPageIsUpToDate) {
-  const pid_t ended = ::fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
   const struct {
     const char* name;
     int jobs;
