@@ -264,11 +264,11 @@ class HttpSiteServer final : public SiteServer {
   HttpSiteServer(const HttpSiteServer&) = delete;
   HttpSiteServer& operator=(const HttpSiteServer&) = delete;
 
-  bool Bind(const std::string& host, int port, std::string& error) override;
-  int Port() const override { return port_; }
-  void Start() override;
-  void NotifyBuilt() override;
-  void Stop() override;
+  bool Bind(const std::string& host, int port, std::string& error) noexcept override;
+  int Port() const noexcept override { return port_; }
+  void Start() noexcept override;
+  void NotifyBuilt() noexcept override;
+  void Stop() noexcept override;
 
  private:
   struct State {
@@ -404,7 +404,7 @@ HttpSiteServer::HttpSiteServer(const std::string& root, bool log, const SiteServ
   });
 }
 
-bool HttpSiteServer::Bind(const std::string& host, int port, std::string& error) {
+bool HttpSiteServer::Bind(const std::string& host, int port, std::string& error) noexcept {
   errno = 0;
   if (port == 0) {
     port_ = state_->server.bind_to_any_port(host);
@@ -431,7 +431,7 @@ bool HttpSiteServer::Bind(const std::string& host, int port, std::string& error)
   return false;
 }
 
-void HttpSiteServer::Start() {
+void HttpSiteServer::Start() noexcept {
   state_->thread = std::thread([this] { state_->server.listen_after_bind(); });
   // Until the server runs, stop() would not reach it.
   for (int i = 0; i < 5000 && !state_->server.is_running(); ++i) {
@@ -439,7 +439,7 @@ void HttpSiteServer::Start() {
   }
 }
 
-void HttpSiteServer::NotifyBuilt() {
+void HttpSiteServer::NotifyBuilt() noexcept {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     ++state_->generation;
@@ -447,7 +447,7 @@ void HttpSiteServer::NotifyBuilt() {
   state_->changed.notify_all();
 }
 
-void HttpSiteServer::Stop() {
+void HttpSiteServer::Stop() noexcept {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->stopping && !state_->thread.joinable()) return;
@@ -471,8 +471,12 @@ __attribute__((visibility("default"))) extern const char kartownik_site_server_v
 const char kartownik_site_server_version[] = KARTOWNIK_VERSION;
 
 __attribute__((visibility("default"))) kartownik::SiteServer* kartownik_new_site_server(
-    const std::string& root, bool log, const kartownik::SiteServerHost& host) {
-  return new kartownik::HttpSiteServer(root, log, host);
+    const std::string& root, bool log, const kartownik::SiteServerHost& host) noexcept {
+  try {
+    return new kartownik::HttpSiteServer(root, log, host);
+  } catch (...) {
+    return nullptr;  // the program says it has no server
+  }
 }
 }
 static_assert(std::is_same_v<decltype(&kartownik_new_site_server), kartownik::SiteServerFactory>);
@@ -480,7 +484,7 @@ static_assert(std::is_same_v<decltype(&kartownik_new_site_server), kartownik::Si
 namespace kartownik {
 
 std::unique_ptr<SiteServer> MakeSiteServer(const std::string& root, bool log, std::string&) {
-  return std::make_unique<HttpSiteServer>(root, log, SiteServerHost{&ReadFileBytes});
+  return std::make_unique<HttpSiteServer>(root, log, SiteServerHost{&ReadServedFile});
 }
 
 }  // namespace kartownik

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace kartownik {
 
 /// The HTML page as it is sent: the reload script (listening for builds
@@ -39,14 +41,14 @@ class SiteServer {
 
   /// Binds host:port (port 0: a free one); false with a Polish message in
   /// error when it cannot.
-  virtual bool Bind(const std::string& host, int port, std::string& error) = 0;
-  virtual int Port() const = 0;
+  virtual bool Bind(const std::string& host, int port, std::string& error) noexcept = 0;
+  virtual int Port() const noexcept = 0;
   /// Serves on a thread of its own until Stop().
-  virtual void Start() = 0;
+  virtual void Start() noexcept = 0;
   /// Tells the pages' event streams that a build changed pages.
-  virtual void NotifyBuilt() = 0;
+  virtual void NotifyBuilt() noexcept = 0;
   /// Ends the event streams and the server, and waits for them.
-  virtual void Stop() = 0;
+  virtual void Stop() noexcept = 0;
 };
 
 /// The server of root (full), printing each request on standard error when
@@ -60,11 +62,17 @@ std::unique_ptr<SiteServer> MakeSiteServer(const std::string& root, bool log, st
 // The module exports two names, with C linkage: the version it was built
 // for (kSiteServerVersionSymbol, a NUL-terminated string), and
 // kSiteServerFactorySymbol, a SiteServerFactory. The program gives it what
-// it needs of its own code.
+// it needs of its own code. Every call between the two is noexcept: on Linux
+// the program has the C++ run-time linked in and the module the shared one,
+// and no exception is to unwind from one into the other.
 struct SiteServerHost {
-  bool (*read_file)(const std::string& path, std::string& bytes, std::uint64_t most, bool* larger);
+  bool (*read_file)(const std::string& path, std::string& bytes, std::uint64_t most, bool* larger) noexcept;
 };
-using SiteServerFactory = SiteServer* (*)(const std::string& root, bool log, const SiteServerHost& host);
+using SiteServerFactory = SiteServer* (*)(const std::string& root, bool log, const SiteServerHost& host) noexcept;
+/// The program's reading of a file, as the server is given it.
+inline bool ReadServedFile(const std::string& path, std::string& bytes, std::uint64_t most, bool* larger) noexcept {
+  return ReadFileBytes(path, bytes, most, larger);
+}
 inline constexpr char kSiteServerVersionSymbol[] = "kartownik_site_server_version";
 inline constexpr char kSiteServerFactorySymbol[] = "kartownik_new_site_server";
 

@@ -12,7 +12,6 @@
 
 #include "cli/site_server.h"
 #include "platform/build_info.h"
-#include "platform/file_io.h"
 
 namespace kartownik {
 namespace {
@@ -73,7 +72,9 @@ SiteServerFactory LoadFactory(std::string& error) {
 std::unique_ptr<SiteServer> MakeSiteServer(const std::string& root, bool log, std::string& error) {
   const SiteServerFactory factory = LoadFactory(error);
   if (factory == nullptr) return nullptr;
-  return std::unique_ptr<SiteServer>(factory(root, log, SiteServerHost{&ReadFileBytes}));
+  std::unique_ptr<SiteServer> server(factory(root, log, SiteServerHost{&ReadServedFile}));
+  if (server == nullptr) error = "nie mogę utworzyć serwera podglądu";
+  return server;
 }
 
 }  // namespace kartownik
