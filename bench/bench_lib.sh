@@ -28,6 +28,11 @@ bench_timed() {
   echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/rss")"
 }
 
+# The median of the numbers given.
+bench_median_of() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 # Runs a command RUNS times after one run not counted and prints its median
 # wall time, least and most; output thrown away, a failure ends the script.
 # Usage: bench_median RUNS COMMAND [ARG ...]
@@ -41,9 +46,10 @@ bench_median() {
     t1=$(date +%s%N)
     [ "$i" -eq 0 ] || ts+=("$((t1 - t0))")
   done
-  printf '%s\n' "${ts[@]}" | sort -g | awk -v n="$runs" '{ v[NR] = $1 / 1e9 }
-    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-          printf "median %.4f s (least %.4f, most %.4f) over %d runs\n", m, v[1], v[NR], n }'
+  local sorted
+  sorted=$(printf '%s\n' "${ts[@]}" | sort -g)
+  awk -v m="$(bench_median_of "${ts[@]}")" -v least="$(head -n 1 <<<"$sorted")" -v most="$(tail -n 1 <<<"$sorted")" \
+    -v n="$runs" 'BEGIN { printf "median %.4f s (least %.4f, most %.4f) over %d runs\n", m / 1e9, least / 1e9, most / 1e9, n }'
 }
 
 # Runs two commands in turn, A B A B ..., RUNS times each after one run of
@@ -68,8 +74,7 @@ bench_paired() {
     as+=("$ta") bs+=("$tb")
     ratios+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f", a / b }')")
   done
-  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
   echo "A: $a"
   echo "B: $b"
-  echo "A median $(awk -v t="$(median "${as[@]}")" 'BEGIN { printf "%.4f", t / 1e9 }') s, B median $(awk -v t="$(median "${bs[@]}")" 'BEGIN { printf "%.4f", t / 1e9 }') s, A/B median $(median "${ratios[@]}") over $runs pairs (min $(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1), max $(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1))"
+  echo "A median $(awk -v t="$(bench_median_of "${as[@]}")" 'BEGIN { printf "%.4f", t / 1e9 }') s, B median $(awk -v t="$(bench_median_of "${bs[@]}")" 'BEGIN { printf "%.4f", t / 1e9 }') s, A/B median $(bench_median_of "${ratios[@]}") over $runs pairs (min $(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1), max $(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1))"
 }

@@ -597,7 +597,6 @@ class PagesAhead {
     return listing;
   }
 
-
   // What a date-checked run needs of job k: its files' identities and
   // times, and whether the date check leaves its page as it is (as
   // PageBuilder::PrepareUpTo decides; a job with a missing data file is left
