@@ -137,6 +137,50 @@ TEST(TextStreamTest, OpenFailsForMissingFilesAndFolders) {
   EXPECT_FALSE(s.Open(dir.path()));
 }
 
+TEST(ReadFileBytesTest, ReadsEveryFileWholeAndRefusesOneOverTheLimit) {
+  ScopedTempDir dir;
+  // Sizes about the first read's room (64 KiB) and a limit about the size.
+  const struct {
+    std::size_t size;
+    std::uint64_t most;
+    bool read;
+  } cases[] = {
+      {0, UINT64_MAX, true},           {1, UINT64_MAX, true},      {2048, UINT64_MAX, true},
+      {65535, UINT64_MAX, true},       {65536, UINT64_MAX, true},  {65537, UINT64_MAX, true},
+      {300000, UINT64_MAX, true},      {10, 10, true},             {11, 10, false},
+      {65536, 65536, true},            {65537, 65536, false},      {300000, 299999, false},
+      {0, 0, true},                    {1, 0, false},
+  };
+  std::string bytes = "left from the file before";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, at most " + std::to_string(c.most));
+    std::string text(c.size, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+    const std::string path = dir.Write("f" + std::to_string(c.size) + ".tda", text);
+    bool larger = true;
+    EXPECT_EQ(ReadFileBytes(path, bytes, c.most, &larger), c.read);
+    EXPECT_EQ(larger, !c.read);
+    EXPECT_EQ(bytes, c.read ? text : std::string());
+  }
+  bool larger = true;
+  EXPECT_FALSE(ReadFileBytes(dir.path(), bytes, UINT64_MAX, &larger));
+  EXPECT_FALSE(larger);
+#ifndef _WIN32
+  // A named pipe is no data file, also while a writer has put text in it.
+  const std::string pipe = dir.File("pipe.tda");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(pipe, bytes));
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "text", 4), 4);
+  EXPECT_FALSE(ReadFileBytes(pipe, bytes));
+  EXPECT_TRUE(bytes.empty());
+  ::close(writer);
+  ::close(reader);
+#endif
+}
+
 TEST(WriteTextFileAtomicTest, ReplacesWholeOrLeavesTheOldFile) {
   ScopedTempDir dir;
   const std::string page = dir.Write("page.html", "old");

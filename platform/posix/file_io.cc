@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -31,26 +32,49 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t mo
   // below with everything else that is not a regular file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
+  // A read of a regular file gives less than it was asked for only at the
+  // file's end, so a file smaller than this first read's room takes one
+  // read and nothing more. The read is at an offset, which a named pipe, a
+  // terminal or a socket refuses; a read that fills the room, gives nothing
+  // or fails looks at the file: whether it is a regular file, and how large.
+  char first[64 << 10];
+  const std::size_t room = most < sizeof first ? static_cast<std::size_t>(most) + 1 : sizeof first;
+  ssize_t n;
+  do {
+    n = ::pread(fd, first, room, 0);
+  } while (n < 0 && errno == EINTR);
+  std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (got > 0 && got < room) {
+    try {
+      bytes.assign(first, got);
+    } catch (const std::exception&) {
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    ::close(fd);
+    return true;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
-  if (static_cast<std::uint64_t>(st.st_size) > most) {
+  if (static_cast<std::uint64_t>(st.st_size) > most || got > most) {
     ::close(fd);
     if (larger != nullptr) *larger = true;
     return false;
   }
   // One byte more than the file holds, so that its end shows as a short read
-  // and a file that stays as it is takes a single read.
+  // and a file that stays as it is takes a single read more.
   try {
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    bytes.resize(std::max(static_cast<std::size_t>(st.st_size), got) + 1);
   } catch (const std::exception&) {
     ::close(fd);  // larger than the memory can hold: it cannot be read
     bytes.clear();
     return false;
   }
-  std::size_t got = 0;
+  std::memcpy(bytes.data(), first, got);
   for (;;) {
     if (got == bytes.size()) {  // the file grew while it was read
       try {
@@ -59,7 +83,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t mo
         break;
       }
     }
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       break;  // a read error counts as the end of the file
