@@ -340,6 +340,7 @@ class PagesAhead {
       // threads are started only for the pages found to be written.
       StartScan(0);
       ScanFiles();
+      ReadyLaterFolders();
       FindDependencies();
       std::size_t to_write = 0;
       for (std::size_t k = 0; k < jobs_.size() && to_write < threads; ++k) to_write += !plan_.UpToDate(k);
@@ -439,7 +440,10 @@ class PagesAhead {
     for (std::size_t t = 0; t < threads; ++t) {
       try {
         workers_.emplace_back([this, scan] {
-          if (scan) ScanFiles();
+          if (scan) {
+            ScanFiles();
+            ReadyLaterFolders();
+          }
           Work();
           ReleaseWriteBuffer();
           ReleaseFoldBuffer();
@@ -537,11 +541,13 @@ class PagesAhead {
       held.reset();
     }
     ReleaseLarge(job);
-    ReadyLaterFolders();
   }
 
   // Readies the folders left for the end of the scan (see ListingFor) that
-  // no other thread has taken.
+  // no other thread has taken. The threads do so when done with their
+  // blocks and again once the whole scan is done, before any page: the
+  // calling thread meanwhile plans the run and takes the pages found up to
+  // date, and the run ends only once the threads have.
   void ReadyLaterFolders() {
     for (;;) {
       std::string page;
@@ -558,9 +564,9 @@ class PagesAhead {
   // first thread that comes to it. With list, the others wait for its listing;
   // without, they go on at once (the pages are written only after the whole
   // scan) and get an empty listing, and the folder is readied at the end of
-  // the scan, by the first thread done with its blocks: reading a folder while
-  // other threads look at its files slowed both (the kernel takes a reference
-  // to each file's entry as the folder is read, and to the one looked at).
+  // the scan (see ReadyLaterFolders): reading a folder while other threads
+  // look at its files slowed both (the kernel takes a reference to each
+  // file's entry as the folder is read, and to the one looked at).
   //
   // The listings of the folders last come to are kept, the oldest let go
   // once more than listings_kept_ are held (a thread still reading one keeps
@@ -641,9 +647,11 @@ class PagesAhead {
       std::unique_lock<std::mutex> lock(mutex_);
       scan_done_.wait(lock, [&] { return scanners_done_ == workers_.size() + 1; });
     }
-    listings_.clear();
-    listings_order_.clear();
-    std::vector<std::string>().swap(later_);
+    {
+      std::lock_guard<std::mutex> lock(listings_mutex_);
+      listings_.clear();
+      listings_order_.clear();
+    }
     // A run that writes nothing depends on nothing else.
     if (!options_.dry_run) {
       plan_ = RunPlan(files_, SkipsPages(options_));
@@ -660,6 +668,12 @@ class PagesAhead {
   // Wake-ups are sent only to a thread that waits, so that pages that cost
   // almost nothing (changed-only runs) are not drowned in thread switches.
   void Work() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      space_.wait(lock, [&] { return scanned_ || stopping_; });
+      if (stopping_) return;
+    }
+    ReadyLaterFolders();
     PageBuilder builder(program_, macros_, reserve_, options_, inputs_, store_);
     PageJob job;
     const std::size_t n = jobs_.size();
