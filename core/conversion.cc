@@ -106,7 +106,24 @@ bool WindowState::RunList(const ListRun& list) {
   LoadTimesFor(jobs, options);
   const StoreReport store = RunPages(
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(list.template_path, list.list_path),
-      list.before, [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
+      list.before,
+      [&](std::size_t first, std::size_t end) {
+        // Pages found up to date before the run: counted as any other, the
+        // progress put at the last of them. A page's paths are read only
+        // for on_page, all that CountPage tells of a page left as it is.
+        list.before(end - 1);
+        PageJob job;
+        PageOutcome outcome;
+        outcome.status = PageStatus::kUpToDate;
+        outcome.reason = PageReason::kUpToDate;
+        for (std::size_t k = first; k < end; ++k) {
+          if (m_build.on_page) jobs.Get(k, job);
+          (void)CountPage(job, outcome);
+          if (list.job_done) list.job_done(k);
+        }
+        return true;
+      },
+      [&](std::size_t k, const PageJob& job, PageOutcome& outcome) {
         if (!CountPage(job, outcome)) {
           // The run stops here: this entry and those before it stay in the
           // list, and the page on disk is as it was.

@@ -314,6 +314,10 @@ constexpr std::uint64_t kLargestAhead = std::uint64_t{8} << 20;
 constexpr std::size_t kListingsPerLane = 4;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
+// Pages found up to date before the run that the loop hands on at once, at
+// most: a stretch of them costs the loop next to nothing, and the window's
+// progress still moves through a long one.
+constexpr std::size_t kMostUpToDateAtOnce = 4096;
 // A date-checked run of at most this many jobs looks at their files on the
 // calling thread, before any thread is started: quicker than starting
 // threads for them, and a run that finds every page up to date starts none.
@@ -795,6 +799,7 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files) {
 StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
               int reserve, const BuildOptions& options, const SharedInputs& inputs,
               const std::function<void(std::size_t)>& before,
+              const std::function<bool(std::size_t, std::size_t)>& up_to_date,
               const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle) {
   const std::size_t n = jobs.size();
   const std::size_t threads = static_cast<std::size_t>(std::max(options.jobs, 1));
@@ -821,15 +826,17 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
     }
   }
   for (std::size_t k = 0; k < n; ++k) {
+    if (ahead != nullptr && ahead->UpToDate(k)) {
+      std::size_t end = k + 1;
+      while (end < n && end - k < kMostUpToDateAtOnce && ahead->UpToDate(end)) ++end;
+      if (!up_to_date(k, end)) break;
+      k = end - 1;
+      continue;
+    }
     before(k);
     jobs.Get(k, job);
     PageOutcome outcome;
-    const bool up_to_date = ahead != nullptr && ahead->UpToDate(k);
-    if (up_to_date) {
-      outcome.status = PageStatus::kUpToDate;
-      outcome.reason = PageReason::kUpToDate;
-    }
-    bool prepared = up_to_date || (ahead != nullptr && ahead->Take(k, outcome));
+    bool prepared = ahead != nullptr && ahead->Take(k, outcome);
     // A page prepared ahead saw the files as they were before the pages in
     // front of it were committed. A failure can depend on that: a data file
     // that an earlier page creates, a full disk that replaced pages free and
@@ -855,7 +862,7 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
     ReleaseLarge(job);
     outcome.file.Discard();  // what handle did not commit
     if (!go_on) break;
-    if (ahead != nullptr && !up_to_date) ahead->CommittedUpTo(k + 1);
+    if (ahead != nullptr) ahead->CommittedUpTo(k + 1);
   }
   // Pages prepared after a stop are discarded with their slots.
   if (ahead != nullptr) ahead->Stop();

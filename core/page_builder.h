@@ -219,8 +219,12 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
 /// Handles the jobs in order. before(k) runs on the calling thread before job
 /// k is handled; handle(k, job, outcome) runs there in order, after the page
 /// was prepared, and commits it by calling outcome.file.Commit() when it wants
-/// the page (a kWritten page it does not commit is discarded). When handle
-/// returns false the run stops: the pages prepared after it are discarded.
+/// the page (a kWritten page it does not commit is discarded). Jobs first to
+/// end - 1 that the run found up to date before any page (their pages are
+/// left as they are, kUpToDate) go, in their place in the order, to
+/// up_to_date(first, end) instead, without before or handle and without
+/// their paths read. When handle or up_to_date returns false the run stops:
+/// the pages prepared after it are discarded.
 /// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
 /// page is prepared in its turn, except where the store batches syncs
 /// (PageStore::BatchesSyncs): one thread then prepares them ahead. The pages go through one page store, whose
@@ -228,6 +232,7 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
 StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
               int reserve, const BuildOptions& options, const SharedInputs& inputs,
               const std::function<void(std::size_t)>& before,
+              const std::function<bool(std::size_t, std::size_t)>& up_to_date,
               const std::function<bool(std::size_t, const PageJob&, PageOutcome&)>& handle);
 
 }  // namespace kartownik
