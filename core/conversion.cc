@@ -108,15 +108,15 @@ bool WindowState::RunList(const ListRun& list) {
       jobs, program, m_macros, m_nMaxPageSize, options, InputsFor(list.template_path, list.list_path),
       list.before,
       [&](std::size_t first, std::size_t end) {
-        // Pages found up to date before the run: counted as any other, the
-        // progress put at the last of them. A page's paths are read only
-        // for on_page, all that CountPage tells of a page left as it is.
-        list.before(end - 1);
+        // Pages found up to date before the run: counted and shown as any
+        // other. A page's paths are read only for on_page, all that
+        // CountPage tells of a page left as it is.
         PageJob job;
         PageOutcome outcome;
         outcome.status = PageStatus::kUpToDate;
         outcome.reason = PageReason::kUpToDate;
         for (std::size_t k = first; k < end; ++k) {
+          list.before(k);
           if (m_build.on_page) jobs.Get(k, job);
           (void)CountPage(job, outcome);
           if (list.job_done) list.job_done(k);

@@ -315,8 +315,7 @@ constexpr std::size_t kListingsPerLane = 4;
 // Jobs that a thread looks at in one go before the pages.
 constexpr std::size_t kScanBlock = 256;
 // Pages found up to date before the run that the loop hands on at once, at
-// most: a stretch of them costs the loop next to nothing, and the window's
-// progress still moves through a long one.
+// most.
 constexpr std::size_t kMostUpToDateAtOnce = 4096;
 // A date-checked run of at most this many jobs looks at their files on the
 // calling thread, before any thread is started: quicker than starting

@@ -222,8 +222,8 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
 /// the page (a kWritten page it does not commit is discarded). Jobs first to
 /// end - 1 that the run found up to date before any page (their pages are
 /// left as they are, kUpToDate) go, in their place in the order, to
-/// up_to_date(first, end) instead, without before or handle and without
-/// their paths read. When handle or up_to_date returns false the run stops:
+/// up_to_date(first, end) instead of before and handle, without their paths
+/// read. When handle or up_to_date returns false the run stops:
 /// the pages prepared after it are discarded.
 /// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
 /// page is prepared in its turn, except where the store batches syncs

@@ -416,22 +416,23 @@ TEST_F(ParallelBuildTest, ChangedOnlyDecidesAfterTheEarlierPage) {
 // Pages found up to date before the run are handed on in stretches, without
 // their paths read unless on_page asks for them: every page is still told,
 // with its own paths, in the list's order, around the page written and the
-// missing data file between stretches, and every entry is removed in turn.
+// missing data files between stretches, and the window sees what it sees
+// with one job.
 TEST_F(ParallelBuildTest, PagesFoundUpToDateAreToldInTheirPlace) {
   const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   for (const int pages : {60, 700}) {
     const std::string sub = "s" + std::to_string(pages);
     const std::vector<std::string> entries = MakeSite(sub, pages, -1, 100);
     Run(1, false, entries);
-    for (const auto& f : Files()) std::filesystem::last_write_time(dir.File(f), past);
     const int changed = pages / 2;  // not missing: i % 7 != 3
     const std::string touched = sub + "/f" + std::to_string(100 + changed / 100) + "/p" +
                                 std::to_string(1000 + changed) + ".tda";
     std::vector<std::string> told[2];
-    std::vector<std::string> removed[2];
+    std::vector<std::string> shown[2];
     for (const int jobs : {1, 4}) {
       std::vector<std::string>& seen = told[jobs == 1 ? 0 : 1];
-      std::filesystem::last_write_time(dir.File(touched), std::filesystem::file_time_type::clock::now());
+      for (const auto& f : Files()) std::filesystem::last_write_time(dir.File(f), past);
+      std::filesystem::last_write_time(dir.File(touched), past + std::chrono::minutes(30));
       RecordingWindow w;
       WindowState run(w);
       run.m_strMacroFile = core.m_strMacroFile;
@@ -447,11 +448,7 @@ TEST_F(ParallelBuildTest, PagesFoundUpToDateAreToldInTheirPlace) {
       w.checks[IDC_OPT_NBSP] = true;
       w.Add(entries);
       run.OnConvert();
-      for (const std::string& line : w.log) {
-        if (line.rfind("remove ", 0) == 0 || line.rfind("message ", 0) == 0) {
-          removed[jobs == 1 ? 0 : 1].push_back(line);
-        }
-      }
+      shown[jobs == 1 ? 0 : 1] = w.log;
       EXPECT_EQ(w.entries.Count(), 0) << sub << " jobs " << jobs;
       EXPECT_EQ(run.LastRun().pages_written, 1u) << sub << " jobs " << jobs;
     }
@@ -465,7 +462,7 @@ TEST_F(ParallelBuildTest, PagesFoundUpToDateAreToldInTheirPlace) {
       EXPECT_EQ(told[0][k].rfind(data + " " + page + expected, 0), 0u) << sub << ": " << told[0][k];
     }
     EXPECT_EQ(told[0], told[1]) << sub;
-    EXPECT_EQ(removed[0], removed[1]) << sub;
+    EXPECT_EQ(shown[0], shown[1]) << sub;
     std::filesystem::remove_all(dir.File(sub));
   }
 }
