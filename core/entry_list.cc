@@ -96,7 +96,10 @@ class Writer {
   /// The next entry starts a block.
   void Break() { full_ = true; }
 
-  void Put(std::string_view text, bool selected) {
+  /// Writes text after the entries written. Unless kept (text stays as it
+  /// is, where it is, until the next Put), the writer keeps its beginning
+  /// for comparing with the next.
+  void Put(std::string_view text, bool selected, bool kept = false) {
     if (!open_ || full_ || out_.back().count == EntryList::kBlock) {
       Finish();
       out_.emplace_back();
@@ -107,7 +110,7 @@ class Writer {
       PutLength(bytes_, text.size());
       bytes_.append(text);
     } else {
-      const std::size_t shared = SharedLength(last_, text);
+      const std::size_t shared = SharedLength(previous_, text);
       PutLength(bytes_, shared);
       PutLength(bytes_, text.size() - shared);
       bytes_.append(text.substr(shared));
@@ -116,7 +119,12 @@ class Writer {
     if (selected) block.selected |= std::uint32_t{1} << block.count;
     ++block.count;
     ++written_;
-    last_.assign(text.substr(0, kLongestShared));
+    if (kept) {
+      previous_ = text.substr(0, kLongestShared);
+    } else {
+      last_.assign(text.substr(0, kLongestShared));
+      previous_ = last_;
+    }
   }
 
  private:
@@ -129,6 +137,7 @@ class Writer {
   std::vector<Block>& out_;
   std::string bytes_;  // the open block's
   std::string last_;
+  std::string_view previous_;  // the last entry's beginning: in last_, or where it is kept
   std::size_t written_ = 0;
   bool open_ = false;  // the last block of out_ is being written
   bool full_ = false;
@@ -190,7 +199,7 @@ void EntryList::SortStaging() const {
   runs_.emplace_back();
   {
     Writer writer(runs_.back());
-    for (const std::uint32_t i : order) writer.Put(text(i), false);
+    for (const std::uint32_t i : order) writer.Put(text(i), false, /*kept=*/true);
   }
   staged_bytes_.clear();
   staged_ends_.clear();
@@ -385,8 +394,12 @@ std::vector<int> EntryList::Repeated() const {
     for (std::uint32_t i = 0; i < block.count; ++i, ++index) {
       const std::size_t shared = i == 0 ? 0 : GetLength(p);
       const std::size_t own = GetLength(p);
+      // What an entry shares with the one before in its block is all they
+      // have in common, unless that is the most an entry may share: an entry
+      // of its own bytes differs from the one before.
+      const bool whole = i == 0 || shared == kLongestShared;
       if (index > 0 && shared + own == previous.size() &&
-          std::memcmp(previous.data() + shared, p, own) == 0) {
+          (whole ? std::memcmp(previous.data() + shared, p, own) == 0 : own == 0)) {
         repeated.push_back(static_cast<int>(index));
       } else {
         previous.resize(shared);
