@@ -317,14 +317,29 @@ constexpr std::size_t kScanBlock = 256;
 // Pages found up to date before the run that the loop hands on at once, at
 // most.
 constexpr std::size_t kMostUpToDateAtOnce = 4096;
+// Where the threads put pages in place ahead (see PagesAhead), each takes
+// runs of jobs in a row, of at most this many and at least the least
+// (fewer as the list runs out, so that the threads end together): the
+// pages of a folder come together in a list, and an exchange, as the making
+// or removal of a file, takes its folder's lock, so threads that take
+// consecutive jobs all wait on one folder. With runs, the threads work in
+// folders far apart.
+constexpr std::size_t kMostInARow = 512;
+constexpr std::size_t kLeastInARow = 8;
 // A date-checked run of at most this many jobs looks at their files on the
 // calling thread, before any thread is started: quicker than starting
 // threads for them, and a run that finds every page up to date starts none.
 constexpr std::size_t kLookedAtAlone = 2 * kScanBlock;
 
 // Threads that prepare pages ahead of the commit loop, in a ring of slots:
-// the p-th job they prepare lives in slot p % window until the loop takes
-// it. First they look at every job's files, and the run is planned from what
+// the p-th job they prepare lives in slot p % slots until the loop takes it.
+// Each thread takes the next job, except in a run that writes every page
+// and puts them in place ahead (a memory file system): there each thread
+// takes a run of jobs in a row, and the ring holds two runs for each thread.
+// A page that waits in place for its commit holds no open file; the other
+// pages prepared wait within the window after the next to commit, as many
+// as the run's limit of open files allows (and the files left beyond it).
+// First they look at every job's files, and the run is planned from what
 // they found (core/run_plan.h): in a date-checked run a page found up to
 // date is handed to no thread, the loop takes it as it comes. A job that
 // depends on an earlier page is left to the loop, which prepares it after
@@ -334,10 +349,11 @@ class PagesAhead {
  public:
   PagesAhead(const PageJobs& jobs, const TemplateProgram& program, const MacroList& macros,
              int reserve, const BuildOptions& options, const SharedInputs& inputs,
-             PageStore& store, std::size_t threads, std::size_t window)
+             PageStore& store, const RunShape& shape)
       : jobs_(jobs), program_(program), macros_(macros), reserve_(reserve), options_(options),
-        inputs_(inputs), store_(store), window_(window),
-        slots_(window_) {
+        inputs_(inputs), store_(store), window_(shape.window),
+        slots_(window_), most_beyond_(shape.files_left) {
+    const std::size_t threads = shape.threads;
     if (SkipsPages(options_) && !options_.dry_run && jobs_.size() <= kLookedAtAlone) {
       // A small date-checked run: this thread looks at the files alone, and
       // threads are started only for the pages found to be written.
@@ -377,10 +393,17 @@ class PagesAhead {
     const std::size_t place = taken_++;
     std::unique_lock<std::mutex> lock(mutex_);
     waiting_for_ = place;
-    Slot& slot = slots_[place % window_];
+    Slot& slot = slots_[place % slots_.size()];
+    if (in_rows_ && !slot.ready && idle_workers_ > 0 && woken_at_ != slots_emptied_) {
+      // The thread that prepares this job may wait for room that commits
+      // made since the last wake-up.
+      woken_at_ = slots_emptied_;
+      space_.notify_all();
+    }
     slot_ready_.wait(lock, [&] { return slot.ready; });
     waiting_for_ = SIZE_MAX;
     slot.ready = false;
+    if (slot.beyond) --files_beyond_;
     if (slot.job != k) std::abort();  // the threads and the loop disagree on the order
     if (slot.left_to_caller) return false;
     outcome = std::move(slot.outcome);
@@ -399,7 +422,10 @@ class PagesAhead {
       std::lock_guard<std::mutex> lock(mutex_);
       committed_ = k;
       slots_emptied_ = taken_;
-      if (idle_workers_ > 0) {
+      if (idle_workers_ > 0 && in_rows_) {
+        wake = slots_emptied_ >= woken_at_ + wake_every_;
+        if (wake) woken_at_ = slots_emptied_;
+      } else if (idle_workers_ > 0) {
         const std::size_t free_slots = slots_emptied_ + window_ - next_place_;
         const std::size_t left = jobs_.size() - next_job_;
         wake = free_slots >= std::min(window_ / 4, left);
@@ -432,6 +458,7 @@ class PagesAhead {
   struct Slot {
     bool ready = false;
     bool left_to_caller = false;
+    bool beyond = false;  // it holds one of the files left beyond the window
     std::size_t job = 0;
     PageOutcome outcome;
   };
@@ -663,9 +690,53 @@ class PagesAhead {
     files_ = RunFiles();
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      TakeRowsWhereTheyPay();
       scanned_ = true;
     }
     space_.notify_all();
+  }
+
+  // The threads take runs of jobs in a row where most pages go in place
+  // ahead; slots_ then holds two runs a thread (under mutex_, before the
+  // threads go on to the pages).
+  void TakeRowsWhereTheyPay() {
+    const std::size_t n = jobs_.size();
+    const std::size_t threads = workers_.size();
+    if (!planned_ || SkipsPages(options_) || threads < 2 || n < 2 * window_) return;
+    std::size_t ahead = 0;
+    for (std::size_t k = 0; k < n; ++k) ahead += plan_.MayGoInPlaceAhead(k);
+    if (ahead < n - n / 8) return;
+    PageJob job;
+    jobs_.Get(0, job);
+    if (!store_.PutsPagesAhead(job.output_name)) return;
+    in_rows_ = true;
+    in_a_row_ = std::clamp(n / (4 * threads), kLeastInARow, kMostInARow);
+    wake_every_ = std::max<std::size_t>(1, in_a_row_ / 4);
+    const std::size_t slots = std::max(window_, 2 * threads * in_a_row_);
+    if (slots > slots_.size()) {
+      std::vector<Slot>().swap(slots_);
+      slots_.resize(slots);
+    }
+  }
+
+  // The length of the run of jobs a thread takes in a row when left jobs
+  // are left: shorter towards the end, so that no thread is left alone with
+  // a long run.
+  std::size_t RunOfJobs(std::size_t left) const {
+    return std::min(left, std::clamp(left / (2 * workers_.size()), kLeastInARow, in_a_row_));
+  }
+
+  // Whether job k, in rows, would wait beyond the window, where a page
+  // that holds its new file open takes one of the files left (under
+  // mutex_).
+  bool BeyondTheWindow(std::size_t k) const { return in_rows_ && k >= slots_emptied_ + window_; }
+
+  // Takes one of the files left beyond the window for a page prepared
+  // there; false when none is left (under mutex_).
+  bool TakeFileBeyond() {
+    if (files_beyond_ >= most_beyond_) return false;
+    ++files_beyond_;
+    return true;
   }
 
   // Wake-ups are sent only to a thread that waits, so that pages that cost
@@ -680,15 +751,26 @@ class PagesAhead {
     PageBuilder builder(program_, macros_, reserve_, options_, inputs_, store_);
     PageJob job;
     const std::size_t n = jobs_.size();
+    std::size_t row = 0;      // the next job of this thread's run, in rows
+    std::size_t row_end = 0;  // the end of that run
     for (;;) {
       std::size_t k;
       std::size_t place;
       bool prepare;
+      bool beyond = false;  // it took one of the files left beyond the window
       {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
           if (stopping_) return;
-          if (scanned_) {
+          if (scanned_ && in_rows_) {
+            if (row == row_end) {
+              if (next_job_ >= n) return;
+              row = next_job_;
+              row_end = row + RunOfJobs(n - row);
+              next_job_ = row_end;
+            }
+            if (row < slots_emptied_ + slots_.size()) break;  // its slot is free
+          } else if (scanned_) {
             while (next_job_ < n && planned_ && plan_.UpToDate(next_job_)) ++next_job_;
             if (next_job_ >= n) return;
             if (next_place_ < slots_emptied_ + window_) break;
@@ -697,27 +779,47 @@ class PagesAhead {
           space_.wait(lock);
           --idle_workers_;
         }
-        k = next_job_++;
-        place = next_place_++;
+        if (in_rows_) {
+          k = place = row++;  // every job is prepared: places are jobs
+        } else {
+          k = next_job_++;
+          place = next_place_++;
+        }
         // Its data file may still change: the page it depends on is not yet
         // committed.
         prepare = !planned_ || plan_.MayPrepare(k, committed_);
+        // Beyond the window, a page that does not go in place ahead holds
+        // its new file open until its commit: one of the files left, or it
+        // is left to the loop.
+        if (prepare && BeyondTheWindow(k) && !plan_.MayGoInPlaceAhead(k)) prepare = beyond = TakeFileBeyond();
       }
       PageOutcome outcome;
+      bool in_place = false;
       if (prepare) {
         jobs_.Get(k, job);
         if (planned_ && plan_.PageWasMissing(k)) builder.PageWasMissing();
         prepare = builder.PrepareUpTo(job.data_path, job.output_name, kLargestAhead, outcome);
         ReleaseLarge(job);
         if (prepare && outcome.status == PageStatus::kWritten && planned_ && plan_.MayGoInPlaceAhead(k)) {
-          (void)outcome.file.PutInPlaceAhead();
+          in_place = outcome.file.PutInPlaceAhead();
         }
       }
       bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        Slot& slot = slots_[place % window_];
+        const bool holds_file = prepare && !in_place && outcome.status == PageStatus::kWritten;
+        if (beyond && !holds_file) {
+          --files_beyond_;
+          beyond = false;
+        } else if (holds_file && !beyond && BeyondTheWindow(k) && !(beyond = TakeFileBeyond())) {
+          // It went not in place after all, and would wait holding its new
+          // file open beyond the window: the loop prepares it in its turn.
+          outcome.file.Discard();
+          prepare = false;
+        }
+        Slot& slot = slots_[place % slots_.size()];
         slot.outcome = std::move(outcome);
+        slot.beyond = beyond;
         slot.left_to_caller = !prepare;
         slot.job = k;
         slot.ready = true;
@@ -734,7 +836,7 @@ class PagesAhead {
   const BuildOptions& options_;
   const SharedInputs inputs_;
   PageStore& store_;
-  const std::size_t window_;
+  const std::size_t window_;  // pages prepared that may hold open files, from the next to commit
   std::vector<Slot> slots_;
   RunFiles files_;  // until the scan ends
   RunPlan plan_;    // once scanned_
@@ -764,6 +866,13 @@ class PagesAhead {
   std::size_t waiting_for_ = SIZE_MAX;  // the place the commit loop waits for, if any
   std::size_t idle_workers_ = 0;
   bool stopping_ = false;
+  // In rows (see the class): set before scanned_.
+  bool in_rows_ = false;
+  std::size_t in_a_row_ = 0;    // the longest run of jobs a thread takes
+  std::size_t wake_every_ = 1;  // slots emptied between wake-ups of waiting threads
+  std::size_t woken_at_ = 0;    // slots_emptied_ at the last wake-up
+  const std::size_t most_beyond_;  // open files left for pages beyond the window
+  std::size_t files_beyond_ = 0;   // of those, held by pages in the slots
 };
 
 }  // namespace
@@ -790,6 +899,7 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files) {
     if (window < 2 * threads) continue;
     shape.threads = threads;
     shape.window = window;
+    shape.files_left = spare_files - threads * kPerThread - window;
     break;
   }
   return shape;
@@ -818,8 +928,7 @@ StoreReport RunPages(const PageJobs& jobs, const TemplateProgram& program, const
   std::unique_ptr<PagesAhead> ahead;
   if (shape.threads > 0 && n <= kMostPlannedJobs) {
     try {
-      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, store,
-                                           shape.threads, shape.window);
+      ahead = std::make_unique<PagesAhead>(jobs, program, macros, reserve, options, inputs, store, shape);
     } catch (const std::system_error&) {
       // No thread could be started: the pages are prepared in turn.
     }

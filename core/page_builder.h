@@ -204,10 +204,13 @@ class PageJobs {
 };
 
 /// How a run's pages are prepared: by threads (more than one) with at most
-/// window pages prepared and waiting, or in turn (threads 0).
+/// window pages prepared and waiting, or in turn (threads 0). Pages that
+/// wait in place for their commits hold no open file and may go further
+/// ahead; of those that hold one, files_left more may wait beyond the window.
 struct RunShape {
   std::size_t threads = 0;
   std::size_t window = 0;
+  std::size_t files_left = 0;
 };
 
 /// The shape of a run of pages with jobs threads asked for, within
@@ -225,7 +228,8 @@ RunShape ShapeRun(std::size_t jobs, std::size_t pages, std::size_t open_files);
 /// up_to_date(first, end) instead of before and handle, without their paths
 /// read. When handle or up_to_date returns false the run stops:
 /// the pages prepared after it are discarded.
-/// With jobs > 1 that many threads prepare pages a few ahead; with 1 every
+/// With jobs > 1 that many threads prepare pages ahead (a few, or on a
+/// memory file system runs of them in a row, in folders apart); with 1 every
 /// page is prepared in its turn, except where the store batches syncs
 /// (PageStore::BatchesSyncs): one thread then prepares them ahead. The pages go through one page store, whose
 /// report (see PageStore::Finish) is returned once every page is done.

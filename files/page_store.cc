@@ -587,14 +587,10 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
   bool old_left = false;  // the old file is under the temporary name
   bool done = false;
   if (page.ahead) {
+    // Its new file was closed, and that checked, when it was put in place.
     done = true;
-    ok = old_left = files.Close(held_fd);
-    if (!ok) TakeBack(page);
+    ok = old_left = true;
     page.ahead = false;
-    if (!ok) {
-      files.Remove(page.temp);
-      UnregisterTemp(page.temp);
-    }
   } else if (page.local && page.way != Way::kRename) {
     TempsBusy renaming;
     const Exchange exchanged = files.ExchangeFiles(page.temp, page.page);
@@ -656,10 +652,26 @@ bool PageStore::Impl::PutAhead(PageFile::State& page) {
     return false;
   }
   if (page.new_id == FileId()) return false;  // the new file was not identified: it is not taken back
-  TempsBusy renaming;
-  // Refused or failed, nothing changed: the commit in turn tries again.
-  if (files.ExchangeFiles(page.temp, page.page) != Exchange::kDone) return false;
+  {
+    TempsBusy renaming;
+    // Refused or failed, nothing changed: the commit in turn tries again.
+    if (files.ExchangeFiles(page.temp, page.page) != Exchange::kDone) return false;
+  }
   page.ahead = true;
+  // The new file has the page's name now: nothing sweeps it, and its
+  // descriptor is let go at once, checked, so that a page waiting in place
+  // for its commit holds none. Should the close fail, the old page goes back
+  // and the commit fails.
+  const int fd = page.held;
+  page.held = -1;
+  if (!files.Close(fd)) {
+    TakeBack(page);
+    page.ahead = false;
+    page.failed = true;
+    files.Remove(page.temp);
+    UnregisterTemp(page.temp);
+    page.temp.clear();
+  }
   return true;
 }
 
@@ -760,6 +772,11 @@ void PageStore::ReadyFolder(const std::string& page, FolderEntries* listing) {
 
 bool PageStore::BatchesSyncs(const std::string& page) {
   return impl_->sync && impl_->files.SyncsFileSystems() && !impl_->TraitsOf(FolderPartOf(page)).memory;
+}
+
+bool PageStore::PutsPagesAhead(const std::string& page) {
+  const FolderTraits here = impl_->TraitsOf(FolderPartOf(page));
+  return here.memory && here.local;
 }
 
 bool PageStore::Open(const std::string& path, PageFile& file) { return Open(path, false, file); }

@@ -51,7 +51,9 @@ class PageFile {
   /// an existing page is exchanged with it (on a disk the exchanges of many
   /// threads wait for each other on the folder and the journal). False when
   /// that was not done; Commit then does it in its turn. Done, Commit only
-  /// finishes it, and Discard takes it back.
+  /// finishes it, and Discard takes it back; the page then holds no open
+  /// file. (Should the new file's close fail there, the old page is put back
+  /// at once and Commit fails.)
   bool PutInPlaceAhead();
 
   struct State;
@@ -118,6 +120,9 @@ class PageStore {
   /// committed (durable, on a file system with a device): a run should then
   /// write its pages some way ahead of their commits, also with one job.
   bool BatchesSyncs(const std::string& page);
+  /// Whether an existing page of the folder of page is put in place by
+  /// PageFile::PutInPlaceAhead (a local memory file system).
+  bool PutsPagesAhead(const std::string& page);
   /// Prepares to replace path: false, as opening it for writing would be,
   /// when it cannot be written (a folder stands there, no permission, the
   /// folder is missing) or its new file cannot be made.

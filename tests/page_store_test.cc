@@ -110,6 +110,46 @@ TEST(PageStoreTest, FailedCloseAfterAnExchangeTakesBackOnlyItsOwnPage) {
   }
 }
 
+// On a memory file system a page is put in place ahead of its commit: it
+// then holds no descriptor; its commit finishes it, a discard puts the old
+// page back, and a new file whose close fails there puts it back at once,
+// its commit failing.
+TEST(PageStoreTest, PagePutInPlaceAheadHoldsNoDescriptor) {
+  const struct {
+    const char* name;
+    bool commit;        // else discarded
+    bool close_fails;   // the new file's close, as it is put in place
+    const char* page;   // afterwards
+  } rows[] = {{"committed", true, false, "new a"},
+              {"discarded", false, false, "old page a"},
+              {"close_fails", true, true, "old page a"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeFileSystem fs;
+    fs.traits.memory = true;
+    fs.AddFolder("site/");
+    fs.Put("site/a.html", "old page a");
+    if (row.close_fails) fs.FailAt("close", 0);
+    PageStore store(false, fs);
+    PageFile file;
+    ASSERT_TRUE(store.Open("site/a.html", file));
+    ASSERT_TRUE(file.WriteText("new a"));
+    ASSERT_TRUE(file.Close());
+    EXPECT_TRUE(file.PutInPlaceAhead());
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
+    EXPECT_EQ(fs.Content("site/a.html"), row.close_fails ? "old page a" : "new a");
+    if (row.commit) {
+      EXPECT_EQ(file.Commit(), !row.close_fails);
+    } else {
+      file.Discard();
+    }
+    store.Finish();
+    EXPECT_EQ(fs.Content("site/a.html"), row.page);
+    EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html"}));
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
+  }
+}
+
 // A page found missing earlier in the run is not looked for again: one that
 // is there by now (another build's) is replaced as a missing page is, with
 // a new file's mode and without becoming a spare.

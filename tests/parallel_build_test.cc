@@ -6,6 +6,7 @@
 #include <map>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -136,7 +137,8 @@ TEST(ShapeRunTest, KeepsWithinTheOpenFilesAllowed) {
     EXPECT_EQ(c.threads, shape.threads) << c.name;
     EXPECT_EQ(c.window, shape.window) << c.name;
     if (shape.threads > 1) {
-      EXPECT_LE(16 + std::min<std::size_t>(512, c.open_files / 4) + 4 * shape.threads + shape.window,
+      EXPECT_LE(16 + std::min<std::size_t>(512, c.open_files / 4) + 4 * shape.threads + shape.window +
+                    shape.files_left,
                 c.open_files) << c.name;
     }
   }
@@ -516,6 +518,70 @@ TEST_F(MemoryFsBuildTest, PagesPutInPlaceAheadGoBackWhenTheRunStops) {
     }
   }
 }
+
+#ifdef __linux__
+// Where the threads take runs of jobs in a row, in folders apart, pages go
+// in place far ahead of the commits. A stop puts back every page after it;
+// a page that cannot go in place ahead (one that another job reads) waits
+// within the files the process may open, or is left to the loop; nothing is
+// left open or beside the pages; and the run is the sequential one.
+TEST_F(MemoryFsBuildTest, PagesFarAheadAreThoseOfTheSequentialRun) {
+  constexpr int kPages = 1200;
+  // Run from the last entry to the first: entry i is job kPages - 1 - i.
+  const struct {
+    const char* name;
+    int blocked;        // -1: none
+    rlim_t open_files;  // 0: as it is
+  } cases[] = {{"whole", -1, 0},
+               {"stop_early", kPages - 40, 0},
+               {"stop_late", 151, 0},
+               {"few_files", -1, 128},
+               {"few_files_stop", 600, 128}};
+  auto page = [](int i) { return "s/f" + std::to_string(100 + i / 50) + "/p" + std::to_string(1000 + i) + ".html"; };
+  auto open_descriptors = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> entries = MakeSite("s", kPages, c.blocked, 50);
+    // Every twentieth page is the data file of an entry of its own.
+    for (int i = 5; i < kPages; i += 20) entries.push_back(dir.File(page(i)));
+    Result results[2];
+    for (const int jobs : {1, 8}) {
+      for (int i = 0; i < kPages; ++i) {
+        if (i != c.blocked) dir.Write(page(i), "<<<1>>>old " + std::to_string(i));
+      }
+      rlimit limit{};
+      ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+      const rlimit before = limit;
+      if (c.open_files != 0) {
+        limit.rlim_cur = c.open_files;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+      }
+      const std::size_t open = open_descriptors();
+      results[jobs == 1 ? 0 : 1] = Run(jobs, false, entries, /*keep_pages=*/true);
+      EXPECT_EQ(open_descriptors(), open) << c.name << ", jobs " << jobs;
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    }
+    EXPECT_EQ(results[0].log, results[1].log) << c.name;
+    EXPECT_EQ(results[0].disk, results[1].disk) << c.name;
+    EXPECT_EQ(results[1].report.stopped, c.blocked >= 0) << c.name;
+    for (int i = 0; i < c.blocked; ++i) {
+      EXPECT_EQ(results[1].disk[page(i)], "<<<1>>>old " + std::to_string(i)) << c.name << ": " << i;
+    }
+    for (int i = std::max(c.blocked + 1, 0); i < kPages; ++i) {
+      if (i % 7 != 3) {
+        EXPECT_NE(results[1].disk[page(i)].find("Strona"), std::string::npos) << c.name << ": " << i;
+      }
+    }
+    for (const auto& [file, bytes] : results[1].disk) {
+      EXPECT_EQ(file.find(".tmp"), std::string::npos) << c.name << ": " << file;
+    }
+    std::filesystem::remove_all(dir.File("s"));
+  }
+}
+#endif
 
 // A page that an earlier job reads as its data file is put in place after
 // that read, as in the sequential run, though a thread prepares it at once:
