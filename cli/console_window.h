@@ -37,6 +37,7 @@ class ConsoleWindow : public WindowOps {
   std::string EntryText(int index) override;
   void EntryTextInto(int index, std::string& text) override;
   void RemoveEntry(int index) override { entries_.Remove(index); }
+  const EntryList* StoredEntries() override { return &entries_; }
   void RemoveEntries(const std::vector<int>& ascending) override {
     entries_.RemoveIndices(ascending);
   }

@@ -166,6 +166,10 @@ void WindowState::ConvertList() {
     window_.SetProgressRange(IDC_LIST_PROGRESS, 1);
     window_.SetProgressRange(IDC_FILE_PROGRESS, n);
     // Job k is entry n-1-k: the last entry first.
+    if (const EntryList* entries = window_.StoredEntries(); entries != nullptr) {
+      jobs.TakeEntriesLastFirst(*entries);
+      return;
+    }
     jobs.Reserve(static_cast<std::size_t>(n));
     std::string entry;
     for (int k = 0; k < n; ++k) {

@@ -42,6 +42,13 @@ class EntryList {
   void Clear();
   /// True when an index is within 0..Count()-1.
   bool Valid(int index) const { return index >= 0 && index < Count(); }
+  /// Calls block(bytes, count) for the blocks in order, each with its
+  /// entries as stored (see Block), once the entries added are in place.
+  template <typename F>
+  void ForEachBlock(F&& block) const {
+    Flush();
+    for (const Block& b : blocks_) block(std::string_view(b.bytes), b.count);
+  }
 
   /// At most this many entries in a block.
   static constexpr std::uint32_t kBlock = 32;

@@ -248,7 +248,8 @@ constexpr std::size_t kLongestShared = 255;
 constexpr std::size_t kLargestKeptJob = 64 << 10;
 
 void ReleaseLarge(PageJob& job) {
-  if (job.data_path.capacity() > kLargestKeptJob || job.output_name.capacity() > kLargestKeptJob) {
+  if (job.data_path.capacity() > kLargestKeptJob || job.output_name.capacity() > kLargestKeptJob ||
+      job.block.capacity() > kLargestKeptJob) {
     job = PageJob();
   }
 }
@@ -271,12 +272,63 @@ void PageJobs::Add(std::string_view data_path) {
   ++count_;
 }
 
+void PageJobs::TakeEntriesLastFirst(const EntryList& entries) {
+  if (count_ != 0) return;
+  from_entries_ = true;
+  entries.ForEachBlock([this](std::string_view bytes, std::size_t count) {
+    if (count == 0) return;
+    block_at_.push_back(bytes_.size());
+    block_first_.push_back(count_);
+    bytes_.append(bytes);
+    count_ += count;
+  });
+  block_at_.push_back(bytes_.size());
+  block_first_.push_back(count_);
+}
+
 void PageJobs::ShrinkToFit() {
   bytes_.shrink_to_fit();
   starts_.shrink_to_fit();
+  block_at_.shrink_to_fit();
+  block_first_.shrink_to_fit();
+}
+
+void PageJobs::ReadEntryBlock(std::size_t entry, PageJob& job) const {
+  const std::size_t b =
+      static_cast<std::size_t>(std::upper_bound(block_first_.begin(), block_first_.end() - 1, entry) -
+                               block_first_.begin()) - 1;
+  // Each entry is made of the one before it in the block as decoded.
+  job.block.clear();
+  job.block_ends.clear();
+  const char* p = bytes_.data() + block_at_[b];
+  std::size_t previous = 0;
+  for (std::size_t i = block_first_[b]; i < block_first_[b + 1]; ++i) {
+    const std::size_t shared = i == block_first_[b] ? 0 : GetLength(p);
+    const std::size_t own = GetLength(p);
+    const std::size_t start = job.block.size();
+    job.block.append(job.block, previous, shared);
+    job.block.append(p, own);
+    p += own;
+    previous = start;
+    job.block_ends.push_back(job.block.size());
+  }
+  job.block_from = block_first_[b];
 }
 
 void PageJobs::Get(std::size_t k, PageJob& job) const {
+  if (from_entries_) {
+    const std::size_t entry = count_ - 1 - k;
+    if (job.read_from != this || job.block_from == SIZE_MAX || entry < job.block_from ||
+        entry >= job.block_from + job.block_ends.size()) {
+      job.read_from = this;
+      ReadEntryBlock(entry, job);
+    }
+    const std::size_t i = entry - job.block_from;
+    const std::size_t from = i == 0 ? 0 : job.block_ends[i - 1];
+    job.data_path.assign(job.block, from, job.block_ends[i] - from);
+    OutputNameInto(job.data_path, job.output_name);
+    return;
+  }
   std::string& path = job.data_path;
   const bool from_last = job.read_from == this && job.next == k && k % kEvery != 0 && k < count_;
   const char* p = bytes_.data() + (from_last ? job.next_at : starts_[k / kEvery]);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/date_check.h"
+#include "core/entry_list.h"
 #include "core/macro_program.h"
 #include "core/macros.h"
 #include "core/page_encoding.h"
@@ -172,6 +173,12 @@ struct PageJob {
   const void* read_from = nullptr;
   std::size_t next = SIZE_MAX;
   std::size_t next_at = 0;
+  /// Jobs taken from a list's entries (PageJobs::TakeEntriesLastFirst): the
+  /// entries of the block read last, one after another, where each ends,
+  /// and the entry it begins with.
+  std::string block;
+  std::vector<std::size_t> block_ends;
+  std::size_t block_from = SIZE_MAX;
 };
 
 /// The page of a data file: its name with the last three letters replaced
@@ -188,6 +195,10 @@ class PageJobs {
   /// Reserves space for jobs paths, as a hint.
   void Reserve(std::size_t jobs);
   void Add(std::string_view data_path);
+  /// Jobs that are entries' data files from the last entry to the first (a
+  /// list's run), into jobs that have none: the entries' blocks are taken as
+  /// they are stored, not read and stored again.
+  void TakeEntriesLastFirst(const EntryList& entries);
   /// Gives back the space kept for more jobs, once every job is added.
   void ShrinkToFit();
   std::size_t size() const { return count_; }
@@ -197,10 +208,20 @@ class PageJobs {
   void Get(std::size_t k, PageJob& job) const;
 
  private:
+  /// Decodes the block of entry into job (see PageJob).
+  void ReadEntryBlock(std::size_t entry, PageJob& job) const;
+
   std::string bytes_;                ///< per job: shared length, own length, own bytes
   std::vector<std::size_t> starts_;  ///< where every kEvery-th job begins in bytes_
   std::string last_;                 ///< the beginning of the path added last
   std::size_t count_ = 0;
+  /// Taken from entries: bytes_ holds their blocks one after another (see
+  /// EntryList::Block), job k being entry count_ - 1 - k; for each block
+  /// where it begins in bytes_ and its first entry, and after the last the
+  /// end of both.
+  bool from_entries_ = false;
+  std::vector<std::size_t> block_at_;
+  std::vector<std::size_t> block_first_;
 };
 
 /// How a run's pages are prepared: by threads (more than one) with at most

@@ -13,6 +13,8 @@
 
 namespace kartownik {
 
+class EntryList;
+
 class WindowOps {
  public:
   virtual ~WindowOps() = default;
@@ -27,6 +29,9 @@ class WindowOps {
   virtual void EntryTextInto(int index, std::string& text) { text = EntryText(index); }
   /// Removes the entry at index; later entries move up by one.
   virtual void RemoveEntry(int index) = 0;
+  /// The entries where the window keeps them as an EntryList of its own
+  /// (read only, for a run's jobs); nullptr where it keeps them otherwise.
+  virtual const EntryList* StoredEntries() { return nullptr; }
   /// Removes the entries at the given indices (ascending, no repeats) as if
   /// each were removed on its own; implementations may do it in one pass.
   virtual void RemoveEntries(const std::vector<int>& ascending) {

@@ -202,5 +202,39 @@ TEST(PageJobsTest, GivesBackEveryPathAndItsPage) {
   }
 }
 
+// Jobs taken from a list's entries as stored are its entries from the last
+// to the first, read in any order, from blocks as loading a list fills them,
+// as single adds split them and as a run's removals from the end cut them.
+TEST(PageJobsTest, TakenFromEntriesGiveThemLastFirst) {
+  EntryList list;
+  for (int i = 0; i < 150; ++i) list.Add("/strony/" + std::to_string(i / 40) + "/p" + std::to_string(i) + ".tda");
+  for (const char* one : {"/strony/1/p55.tda", "/strony/1/p55.tda", "/strony/0/p1", "", "/strony/\xb9\xea/x.tda"}) {
+    list.Add(one);
+    (void)list.Count();  // each merged in on its own
+  }
+  list.Add("/strony/2/" + std::string(300, 'x') + ".tda");
+  for (int i = 0; i < 20; ++i) list.Remove(list.Count() - 1);
+  list.Remove(3);
+  const int n = list.Count();
+  PageJobs jobs;
+  jobs.TakeEntriesLastFirst(list);
+  ASSERT_EQ(jobs.size(), static_cast<std::size_t>(n));
+  PageJob job;
+  auto check = [&](std::size_t k) {
+    jobs.Get(k, job);
+    const std::string entry = list.Text(n - 1 - static_cast<int>(k));
+    EXPECT_EQ(job.data_path, entry) << k;
+    EXPECT_EQ(job.output_name, MakeOutputName(entry)) << k;
+  };
+  for (std::size_t k = 0; k < jobs.size(); ++k) check(k);
+  for (std::size_t k = jobs.size(); k-- > 0;) check(k);
+  for (std::size_t k : {std::size_t{100}, std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{7}}) check(k);
+  // A job read from other jobs, or from jobs added one by one, starts again.
+  PageJobs others;
+  others.Add("/inne/a.tda");
+  others.Get(0, job);
+  check(5);
+}
+
 }  // namespace
 }  // namespace kartownik

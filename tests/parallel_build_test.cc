@@ -68,6 +68,7 @@ class ParallelBuildTest : public RunFixture {
       }
     }
     RecordingWindow w;
+    w.stores_entries = !entries_one_by_one;
     WindowState run(w);
     run.m_strMacroFile = core.m_strMacroFile;
     run.m_strTemplatePath = dir.File("page.twz");
@@ -80,6 +81,9 @@ class ParallelBuildTest : public RunFixture {
     run.OnConvert();
     return {w.log, Disk(), run.LastRun()};
   }
+  /// Run's window gives its entries one by one, as the Qt window does,
+  /// instead of as stored.
+  bool entries_one_by_one = false;
 };
 
 TEST_F(ParallelBuildTest, SameResultAsSequential) {
@@ -101,6 +105,11 @@ TEST_F(ParallelBuildTest, SameResultAsSequential) {
     const Result eight = Run(8, false, entries);
     EXPECT_EQ(one.log, eight.log) << c.name;
     EXPECT_EQ(one.disk, eight.disk) << c.name;
+    entries_one_by_one = true;
+    const Result by_one = Run(8, false, entries);
+    entries_one_by_one = false;
+    EXPECT_EQ(one.log, by_one.log) << c.name;
+    EXPECT_EQ(one.disk, by_one.disk) << c.name;
     // Over the pages just written: the scan identifies them by the listings.
     const Result again = Run(8, false, entries, true);
     EXPECT_EQ(one.log, again.log) << c.name;

@@ -27,6 +27,9 @@ class RecordingWindow : public WindowOps {
   std::map<int, std::string> texts;
   std::map<int, std::vector<std::string>> items;  ///< the choices of combo boxes
   std::map<int, bool> modified;
+  /// Whether StoredEntries gives the entries (as the command line's window
+  /// does) or the runs read them one by one (as the Qt window's).
+  bool stores_entries = true;
   std::map<int, int> range;
   std::map<int, int> pos;
   std::string title = "Kartownik stron WWW";
@@ -53,6 +56,7 @@ class RecordingWindow : public WindowOps {
 
   int EntryCount() override { return entries.Count(); }
   std::string EntryText(int index) override { return entries.Text(index); }
+  const EntryList* StoredEntries() override { return stores_entries ? &entries : nullptr; }
   void RemoveEntry(int index) override {
     removed.push_back(entries.Text(index));
     log.push_back("remove " + entries.Text(index));
