@@ -297,10 +297,25 @@ void PageJobs::ReadEntryBlock(std::size_t entry, PageJob& job) const {
   const std::size_t b =
       static_cast<std::size_t>(std::upper_bound(block_first_.begin(), block_first_.end() - 1, entry) -
                                block_first_.begin()) - 1;
+  const char* p = bytes_.data() + block_at_[b];
+  if (block_at_[b + 1] - block_at_[b] > kLargestKeptJob) {
+    // A block of huge entries is not held decoded beside the job's path:
+    // the path is made from the entries before it in the block.
+    std::string().swap(job.block);
+    job.block_ends.clear();
+    job.block_from = SIZE_MAX;
+    for (std::size_t i = block_first_[b];; ++i) {
+      const std::size_t shared = i == block_first_[b] ? 0 : GetLength(p);
+      const std::size_t own = GetLength(p);
+      job.data_path.resize(shared);
+      job.data_path.append(p, own);
+      p += own;
+      if (i == entry) return;
+    }
+  }
   // Each entry is made of the one before it in the block as decoded.
   job.block.clear();
   job.block_ends.clear();
-  const char* p = bytes_.data() + block_at_[b];
   std::size_t previous = 0;
   for (std::size_t i = block_first_[b]; i < block_first_[b + 1]; ++i) {
     const std::size_t shared = i == block_first_[b] ? 0 : GetLength(p);
@@ -322,6 +337,10 @@ void PageJobs::Get(std::size_t k, PageJob& job) const {
         entry >= job.block_from + job.block_ends.size()) {
       job.read_from = this;
       ReadEntryBlock(entry, job);
+      if (job.block_from == SIZE_MAX) {  // read into the path alone
+        OutputNameInto(job.data_path, job.output_name);
+        return;
+      }
     }
     const std::size_t i = entry - job.block_from;
     const std::size_t from = i == 0 ? 0 : job.block_ends[i - 1];

@@ -208,7 +208,8 @@ class PageJobs {
   void Get(std::size_t k, PageJob& job) const;
 
  private:
-  /// Decodes the block of entry into job (see PageJob).
+  /// Decodes the block of entry into job (see PageJob); a block of huge
+  /// entries only as far as entry, into its data path.
   void ReadEntryBlock(std::size_t entry, PageJob& job) const;
 
   std::string bytes_;                ///< per job: shared length, own length, own bytes

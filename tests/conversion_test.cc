@@ -204,7 +204,8 @@ TEST(PageJobsTest, GivesBackEveryPathAndItsPage) {
 
 // Jobs taken from a list's entries as stored are its entries from the last
 // to the first, read in any order, from blocks as loading a list fills them,
-// as single adds split them and as a run's removals from the end cut them.
+// as single adds split them, as a run's removals from the end cut them, and
+// from a block of a huge entry.
 TEST(PageJobsTest, TakenFromEntriesGiveThemLastFirst) {
   EntryList list;
   for (int i = 0; i < 150; ++i) list.Add("/strony/" + std::to_string(i / 40) + "/p" + std::to_string(i) + ".tda");
@@ -213,6 +214,7 @@ TEST(PageJobsTest, TakenFromEntriesGiveThemLastFirst) {
     (void)list.Count();  // each merged in on its own
   }
   list.Add("/strony/2/" + std::string(300, 'x') + ".tda");
+  list.Add("/strony/0/" + std::string(70 << 10, 'y') + ".tda");  // a block too large to keep read
   for (int i = 0; i < 20; ++i) list.Remove(list.Count() - 1);
   list.Remove(3);
   const int n = list.Count();
