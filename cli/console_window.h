@@ -43,6 +43,7 @@ class ConsoleWindow : public WindowOps {
   }
   std::vector<int> RepeatedEntries() override { return entries_.Repeated(); }
   void AddEntry(std::string text) override { entries_.Add(std::move(text)); }
+  void AddEntryCopy(std::string_view text) override { entries_.Add(text); }
   bool EntrySelected(int index) override;
   void SetEntrySelected(int index, bool selected) override;
   bool CheckState(int control) override { return checks_[control]; }

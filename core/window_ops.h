@@ -9,6 +9,7 @@
 #define KARTOWNIK_CORE_WINDOW_OPS_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kartownik {
@@ -56,6 +57,8 @@ class WindowOps {
   }
   /// Adds a text at its sorted place (after entries equal to it but for case).
   virtual void AddEntry(std::string text) = 0;
+  /// The same with a copy of text: for loops over a long list.
+  virtual void AddEntryCopy(std::string_view text) { AddEntry(std::string(text)); }
   /// Whether the entry at index is selected.
   virtual bool EntrySelected(int index) = 0;
   /// Selects or deselects the entry at index.

@@ -62,11 +62,13 @@ bool WindowState::LoadListFile(const std::string& given) {
         break;
     }
   };
+  ListPath resolved;
   auto entry = [&](std::string& line) {
     // An empty line names no file: taken as an entry it would only be
     // reported as a data file that cannot be opened.
     if (line.empty()) return;
-    window_.AddEntry(ResolveListPath(line, folder, m_drives).path);
+    ResolveListPathInto(line, folder, m_drives, resolved);
+    window_.AddEntryCopy(resolved.path);
   };
   ParseListFileLines(text.stream, header_line, entry, text.cp1250);
   window_.SetTitle(texts::kTitleListPrefix + FileNameOf(path));

@@ -118,26 +118,37 @@ static bool NormalAsItStands(std::string_view path) {
   return NormalPath(path) == path;
 }
 
-std::string JoinPath(const std::string& folder, std::string_view path) {
-  if (path.empty()) return {};
-  if (IsFullPath(path)) return NormalPath(path);
-  std::string joined;
-  joined.reserve(folder.size() + 1 + path.size());
-  joined = folder;
-  if (joined.empty() || !IsSeparator(joined.back())) joined += kSeparator;
-  joined += path;
+void JoinPathInto(const std::string& folder, std::string_view path, std::string& out) {
+  if (path.empty()) {
+    out.clear();
+    return;
+  }
+  if (IsFullPath(path)) {
+    out = NormalPath(path);
+    return;
+  }
+  out.assign(folder);
+  if (out.empty() || !IsSeparator(out.back())) out += kSeparator;
+  out += path;
   // A normal folder and a normal relative path join to a normal path. A
   // list's entries are joined to one folder one after another: the folder
   // found normal last is known as such.
   thread_local std::string normal_folder;
   if (IsNormal(path, 0)) {
-    if (folder == normal_folder) return joined;
+    if (folder == normal_folder) return;
     if (NormalAsItStands(folder)) {
       normal_folder = folder;
-      return joined;
+      return;
     }
   }
-  return NormalPath(joined);
+  out = NormalPath(out);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view path) {
+  std::string joined;
+  if (!path.empty()) joined.reserve(folder.size() + 1 + path.size());
+  JoinPathInto(folder, path, joined);
+  return joined;
 }
 
 std::string FullPath(std::string_view path) {
@@ -177,6 +188,17 @@ ListPath ResolveListPath(std::string_view written, const std::string& folder,
   }
   if (IsFullPath(path) && IsNormal(path, RootOf(path).size())) return {std::move(path), 0};
   return {JoinPath(folder, path), 0};
+}
+
+void ResolveListPathInto(std::string_view written, const std::string& folder, const DriveMap& drives,
+                         ListPath& out) {
+  if (!written.empty() && (kNativeDrives || (written.find('\\') == std::string_view::npos &&
+                                             DriveLetterOf(written) == 0 && !IsFullPath(written)))) {
+    out.unmapped_drive = 0;
+    JoinPathInto(folder, written, out.path);
+    return;
+  }
+  out = ResolveListPath(written, folder, drives);
 }
 
 std::string ListPathForFile(const std::string& path, const DriveMap& drives) {

@@ -39,6 +39,8 @@ bool IsFullPath(std::string_view path);
 /// path made full against folder (itself full) and normalised; an empty path
 /// stays empty.
 std::string JoinPath(const std::string& folder, std::string_view path);
+/// The same into out, whose room is kept (path does not lie in out).
+void JoinPathInto(const std::string& folder, std::string_view path, std::string& out);
 
 /// path made full against the current folder; an empty path stays empty.
 std::string FullPath(std::string_view path);
@@ -56,6 +58,10 @@ struct ListPath {
 /// path stays empty.
 ListPath ResolveListPath(std::string_view written, const std::string& folder,
                          const DriveMap& drives);
+/// The same into out, whose path keeps its room for the usual entry: one
+/// list's entries one after another (written does not lie in out).
+void ResolveListPathInto(std::string_view written, const std::string& folder, const DriveMap& drives,
+                         ListPath& out);
 
 /// A held path as a list file stores it: on a drive's form ("C:\...") when
 /// it lies in the folder of a mapped drive (the longest such folder), so the
