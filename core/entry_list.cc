@@ -99,7 +99,8 @@ class Writer {
   /// Writes text after the entries written. Unless kept (text stays as it
   /// is, where it is, until the next Put), the writer keeps its beginning
   /// for comparing with the next.
-  void Put(std::string_view text, bool selected, bool kept = false) {
+  /// shared, when known: how many bytes text shares with the entry before.
+  void Put(std::string_view text, bool selected, bool kept = false, std::size_t shared_known = SIZE_MAX) {
     if (!open_ || full_ || out_.back().count == EntryList::kBlock) {
       Finish();
       out_.emplace_back();
@@ -110,7 +111,8 @@ class Writer {
       PutLength(bytes_, text.size());
       bytes_.append(text);
     } else {
-      const std::size_t shared = SharedLength(previous_, text);
+      const std::size_t shared =
+          shared_known == SIZE_MAX ? SharedLength(previous_, text) : std::min(shared_known, previous_.size());
       PutLength(bytes_, shared);
       PutLength(bytes_, text.size() - shared);
       bytes_.append(text.substr(shared));
@@ -142,6 +144,38 @@ class Writer {
   bool open_ = false;  // the last block of out_ is being written
   bool full_ = false;
 };
+
+// Writes the batch of texts (bytes, each ending where ends says) into run,
+// in the order added or from the last, while each is after the one before
+// (in the reverse order, strictly); false, with run left empty, at the first
+// that is not. Each text is compared with the one before once: the bytes
+// they share are passed over in the comparison and given to the block.
+bool WriteInOrder(const std::string& bytes, const std::vector<std::size_t>& ends, bool reversed,
+                  std::vector<Block>& run) {
+  const std::size_t m = ends.size();
+  auto text = [&](std::size_t i) {
+    const std::size_t from = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(from, ends[i] - from);
+  };
+  {
+    Writer writer(run);
+    std::string_view previous;
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::string_view current = text(reversed ? m - 1 - j : j);
+      std::size_t shared = SIZE_MAX;
+      if (j > 0) {
+        shared = SharedLength(previous, current);
+        const int order = CompareIgnoringCase(previous.substr(shared), current.substr(shared));
+        if (reversed ? order >= 0 : order > 0) break;
+      }
+      writer.Put(current, false, /*kept=*/true, shared);
+      previous = current;
+      if (j + 1 == m) return true;
+    }
+  }
+  run.clear();
+  return false;
+}
 
 // The last entry of non-empty blocks.
 std::string LastText(const std::vector<Block>& blocks) {
@@ -175,32 +209,25 @@ int CompareIgnoringCase(std::string_view a, std::string_view b) {
 void EntryList::SortStaging() const {
   const std::size_t m = staged_ends_.size();
   if (m == 0) return;
-  auto text = [&](std::size_t i) {
-    const std::size_t from = i == 0 ? 0 : staged_ends_[i - 1];
-    return std::string_view(staged_bytes_).substr(from, staged_ends_[i] - from);
-  };
-  std::vector<std::uint32_t> order(m);
-  std::iota(order.begin(), order.end(), 0u);
-  auto less = [&](std::uint32_t x, std::uint32_t y) { return Less(text(x), text(y)); };
   // A batch already in order stays so; one in the reverse order with no two
   // equal (a list file the program saved: it stores the list from its last
   // entry to its first) is only turned round; any other is sorted stably,
   // so that equal entries keep the order they were added in.
-  if (!std::is_sorted(order.begin(), order.end(), less)) {
-    const bool descending =
-        std::adjacent_find(order.begin(), order.end(),
-                           [&](std::uint32_t x, std::uint32_t y) { return !less(y, x); }) == order.end();
-    if (descending) {
-      std::reverse(order.begin(), order.end());
-    } else {
-      std::stable_sort(order.begin(), order.end(), less);
-    }
-  }
-  runs_.emplace_back();
-  {
-    Writer writer(runs_.back());
+  std::vector<Block> run;
+  if (!WriteInOrder(staged_bytes_, staged_ends_, false, run) &&
+      !WriteInOrder(staged_bytes_, staged_ends_, true, run)) {
+    auto text = [&](std::size_t i) {
+      const std::size_t from = i == 0 ? 0 : staged_ends_[i - 1];
+      return std::string_view(staged_bytes_).substr(from, staged_ends_[i] - from);
+    };
+    std::vector<std::uint32_t> order(m);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return Less(text(x), text(y)); });
+    Writer writer(run);
     for (const std::uint32_t i : order) writer.Put(text(i), false, /*kept=*/true);
   }
+  runs_.push_back(std::move(run));
   staged_bytes_.clear();
   staged_ends_.clear();
   if (staged_bytes_.capacity() > kLargestStagedKept) std::string().swap(staged_bytes_);

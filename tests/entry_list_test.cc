@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 namespace kartownik {
@@ -103,7 +104,7 @@ TEST(EntryListTest, MatchesInsertingOneByOne) {
   struct Batch {
     const char* name;
     std::size_t size;
-    int order;  // 0 as made, 1 sorted, -1 sorted and reversed
+    int order;  // 0 as made, 1 sorted, -1 sorted and reversed; 2 and -2: so, but for one entry
   };
   const Batch batches[] = {
       {"a sorted batch into an empty list", 1000, 1},
@@ -112,6 +113,8 @@ TEST(EntryListTest, MatchesInsertingOneByOne) {
       {"a reversed batch longer than two runs", 140000, -1},
       {"a sorted batch longer than one run", 70000, 1},
       {"a shuffled batch longer than one run", 70000, 0},
+      {"a sorted batch with its first entry last", 3000, 2},
+      {"a reversed batch with one entry twice", 3000, -2},
       {"single adds again", 1, 0},
   };
   for (const Batch& batch : batches) {
@@ -128,6 +131,13 @@ TEST(EntryListTest, MatchesInsertingOneByOne) {
         std::stable_sort(texts.begin(), texts.end(),
                          [](const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) < 0; });
         if (batch.order < 0) std::reverse(texts.begin(), texts.end());
+        if (batch.order == 2) std::rotate(texts.begin(), texts.begin() + 1, texts.end());
+        if (batch.order == -2) {
+          // Equal to the one before but for case: the order added must stay.
+          std::string other_case = texts[1000];
+          for (char& c : other_case) c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+          texts.insert(texts.begin() + 1001, other_case);
+        }
       }
       for (const std::string& text : texts) list.Add(text);
       if (texts.size() == 1) {
