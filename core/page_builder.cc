@@ -275,6 +275,16 @@ void PageJobs::Add(std::string_view data_path) {
 void PageJobs::TakeEntriesLastFirst(const EntryList& entries) {
   if (count_ != 0) return;
   from_entries_ = true;
+  // Room for them all at once: a million entries' blocks take megabytes.
+  std::size_t bytes_needed = 0;
+  std::size_t blocks = 0;
+  entries.ForEachBlock([&](std::string_view bytes, std::size_t count) {
+    bytes_needed += bytes.size();
+    blocks += count != 0;
+  });
+  bytes_.reserve(bytes_needed);
+  block_at_.reserve(blocks + 1);
+  block_first_.reserve(blocks + 1);
   entries.ForEachBlock([this](std::string_view bytes, std::size_t count) {
     if (count == 0) return;
     block_at_.push_back(bytes_.size());
