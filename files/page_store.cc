@@ -30,6 +30,9 @@ enum class Way {
 struct PageFile::State {
   std::string page;       ///< the page's own name
   std::string temp;       ///< the hidden name of the new file (a new file or a spare)
+  int folder_slot = -1;   ///< the store's hold of the page's folder (see Impl::HoldFolderOf), or -1
+  int in = -1;            ///< the folder's descriptor there, or -1: whole paths
+  int In() const { return in; }
   Way way = Way::kRename;
   bool sync = true;
   bool local = false;     ///< on a local file system (see FolderTraits)
@@ -53,6 +56,9 @@ struct PageStore::Impl {
   explicit Impl(FileSystem& f, bool s) : files(f), sync(s), spares(*this), old_files(*this) {
     const std::size_t allowed = OpenFilesAllowed();
     most_held = static_cast<int>(std::min<std::size_t>(512, allowed / 4));
+    // A few folders held beside what a run's shape counts (see ShapeRun),
+    // only where the limit leaves far more than that.
+    most_folders = allowed >= 1024 ? 32 : 0;
   }
 
   FileSystem& files;
@@ -64,6 +70,20 @@ struct PageStore::Impl {
   std::map<std::string, FolderTraits> traits;
   std::set<std::string> swept;
   std::set<std::string> changed;  // folders whose entries changed, synced at the end
+  // The folders last written into, held open; one is let go for another
+  // only while no page in it is under way (a page put in place ahead is no
+  // longer), so that never more than most_folders are held.
+  struct FolderSlot {
+    std::string dir;
+    int fd = -1;
+    int pages = 0;  ///< under way in it
+    unsigned long long used = 0;
+  };
+  std::mutex held_mutex;
+  std::vector<FolderSlot> folder_slots;
+  std::size_t last_slot = 0;
+  unsigned long long folder_uses = 0;
+  std::size_t most_folders = 0;
 
   std::mutex metadata_mutex;
   std::string metadata_lost;
@@ -332,6 +352,59 @@ struct PageStore::Impl {
     return found;
   }
 
+  // Holds dir, the folder of page, for it; where every folder held has
+  // pages under way (or none may be held) the page's calls take whole paths.
+  void HoldFolderOf(const std::string& dir, PageFile::State& page) {
+    if (most_folders == 0) return;
+    std::lock_guard<std::mutex> lock(held_mutex);
+    std::size_t pick = folder_slots.size();
+    if (last_slot < folder_slots.size() && folder_slots[last_slot].fd >= 0 && folder_slots[last_slot].dir == dir) {
+      pick = last_slot;
+    }
+    for (std::size_t i = 0; pick == folder_slots.size() && i < folder_slots.size(); ++i) {
+      if (folder_slots[i].fd >= 0 && folder_slots[i].dir == dir) pick = i;
+    }
+    if (pick == folder_slots.size()) {
+      // The one used longest ago that no page holds, or a new one.
+      std::size_t free = folder_slots.size();
+      for (std::size_t i = 0; i < folder_slots.size(); ++i) {
+        if (folder_slots[i].pages == 0 && (free == folder_slots.size() || folder_slots[i].used < folder_slots[free].used)) {
+          free = i;
+        }
+      }
+      if (free == folder_slots.size()) {
+        if (folder_slots.size() >= most_folders) return;
+        folder_slots.emplace_back();
+      }
+      FolderSlot& slot = folder_slots[free];
+      if (slot.fd >= 0) files.ReleaseFolder(slot.fd);
+      slot.fd = files.HoldFolder(dir);
+      slot.dir = dir;
+      if (slot.fd < 0) return;
+      pick = free;
+    }
+    FolderSlot& slot = folder_slots[pick];
+    ++slot.pages;
+    slot.used = ++folder_uses;
+    last_slot = pick;
+    page.folder_slot = static_cast<int>(pick);
+    page.in = slot.fd;
+  }
+  void ReleaseFolderOf(PageFile::State& page) {
+    if (page.folder_slot < 0) return;
+    std::lock_guard<std::mutex> lock(held_mutex);
+    --folder_slots[static_cast<std::size_t>(page.folder_slot)].pages;
+    page.folder_slot = -1;
+    page.in = -1;
+  }
+  void ReleaseFolders() {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    for (const FolderSlot& slot : folder_slots) {
+      if (slot.fd >= 0) files.ReleaseFolder(slot.fd);
+    }
+    folder_slots.clear();
+  }
+
   // Removes what a killed run left in dir, once in the run; listing, when
   // given, gets the folder's files from that reading (left as it was for a
   // folder read before).
@@ -391,8 +464,8 @@ struct PageStore::Impl {
   // still be reading it: a write lease is granted only when nobody has it
   // open). Its permissions become mode; size gets its size and id its
   // identity.
-  int OpenSpare(const std::string& name, unsigned mode, std::uint64_t& size, FileId& id) {
-    const int fd = files.OpenForWriting(name);
+  int OpenSpare(int folder, const std::string& name, unsigned mode, std::uint64_t& size, FileId& id) {
+    const int fd = files.OpenForWritingIn(folder, name);
     if (fd < 0) return -1;
     FileFacts facts;
     bool ours = files.LookAt(fd, facts) && facts.kind == FileFacts::Kind::kRegular && facts.links == 1 &&
@@ -430,10 +503,11 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
   page.sync = sync && !here.memory;
   page.local = here.local;
   page.memory = here.memory;
+  HoldFolderOf(dir, page);
   // A missing name's lookup is not cached on a memory file system: each one
   // takes the folder's lock, which the new files of the other threads take.
   FileFacts facts;
-  if (!missing && !files.LookAt(path, facts)) return false;
+  if (!missing && !files.LookAtIn(page.In(), path, facts)) return false;
   // A symbolic link is not the page's file: it is replaced as a missing
   // page is created, and nothing is opened where it points.
   const bool exists = facts.kind == FileFacts::Kind::kRegular;
@@ -447,7 +521,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
   // ACL, no label, nothing another page could take on) and has no other
   // name.
   const bool plain = exists && facts.owner == files.User() && facts.group == files.Group() &&
-                     !files.HasAttributes(path, -1);
+                     !files.HasAttributesIn(page.In(), path);
   // An exchange pays where a spare is kept, or where a rename over a file
   // writes the new file out (a disk, not synced).
   const bool exchange = exists && here.local && (keeps_spares || (!page.sync && !here.memory));
@@ -457,7 +531,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
   const unsigned mode = exists ? facts.mode & 07777 : 0666;
   std::string spare;
   if (plain && keeps_spares && spares.Take(dir, spare)) {
-    page.fd = OpenSpare(spare, mode, page.spare_size, page.new_id);
+    page.fd = OpenSpare(page.In(), spare, mode, page.spare_size, page.new_id);
     if (page.fd >= 0) {
       page.temp = std::move(spare);
       return true;
@@ -465,7 +539,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
     DropSpare(std::move(spare));
   }
   page.fd = CreateTempFile(files, dir, path.substr(dir.size()), exists ? mode & 0777 : mode, !here.local,
-                           page.temp);
+                           page.temp, page.In());
   if (page.fd < 0) return false;
   // An exchange that must be undone puts the old page back only while the
   // page is still this file (see TakeBack).
@@ -593,7 +667,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
     page.ahead = false;
   } else if (page.local && page.way != Way::kRename) {
     TempsBusy renaming;
-    const Exchange exchanged = files.ExchangeFiles(page.temp, page.page);
+    const Exchange exchanged = files.ExchangeFilesIn(page.In(), page.temp, page.page);
     if (exchanged == Exchange::kDone) {
       done = true;
       ok = old_left = files.Close(held_fd);
@@ -617,7 +691,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
       return false;
     }
     TempsBusy renaming;
-    ok = files.Rename(page.temp, page.page);
+    ok = files.RenameIn(page.In(), page.temp, page.page);
     if (!ok) files.Remove(page.temp);
     UnregisterTemp(page.temp);
     if (kept >= 0) files.Close(kept);
@@ -643,6 +717,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
     std::lock_guard<std::mutex> lock(folders_mutex);
     changed.insert(FolderPartOf(page.page));
   }
+  ReleaseFolderOf(page);
   return ok;
 }
 
@@ -655,9 +730,10 @@ bool PageStore::Impl::PutAhead(PageFile::State& page) {
   {
     TempsBusy renaming;
     // Refused or failed, nothing changed: the commit in turn tries again.
-    if (files.ExchangeFiles(page.temp, page.page) != Exchange::kDone) return false;
+    if (files.ExchangeFilesIn(page.In(), page.temp, page.page) != Exchange::kDone) return false;
   }
   page.ahead = true;
+  ReleaseFolderOf(page);  // a page waiting in place holds none
   // The new file has the page's name now: nothing sweeps it, and its
   // descriptor is let go at once, checked, so that a page waiting in place
   // for its commit holds none. Should the close fail, the old page goes back
@@ -683,10 +759,11 @@ void PageStore::Impl::TakeBack(PageFile::State& page) {
   // during the exchange, its page is exchanged in again.
   TempsBusy renaming;
   FileFacts now;
-  if (files.LookAt(page.page, now) && now.id == page.new_id &&
-      files.ExchangeFiles(page.temp, page.page) == Exchange::kDone &&
-      (!files.LookAt(page.temp, now) || now.id != page.new_id)) {
-    (void)files.ExchangeFiles(page.temp, page.page);
+  const int in = page.In();
+  if (files.LookAtIn(in, page.page, now) && now.id == page.new_id &&
+      files.ExchangeFilesIn(in, page.temp, page.page) == Exchange::kDone &&
+      (!files.LookAtIn(in, page.temp, now) || now.id != page.new_id)) {
+    (void)files.ExchangeFilesIn(in, page.temp, page.page);
   }
 }
 
@@ -713,6 +790,7 @@ void PageStore::Impl::Discard(PageFile::State& page) {
     files.Close(page.held);
     page.held = -1;
   }
+  ReleaseFolderOf(page);
 }
 
 PageFile::PageFile() = default;
@@ -802,6 +880,7 @@ StoreReport PageStore::Finish() {
   impl_->finished = true;
   impl_->spares.Release();
   impl_->old_files.Finish();
+  impl_->ReleaseFolders();
   ReleaseWriteBuffer();
   report.metadata_lost = impl_->metadata_lost;
   std::set<std::string> folders;

@@ -75,14 +75,14 @@ bool WriteTextTo(FileSystem& files, int fd, std::string_view text, std::uint64_t
 void ReleaseWriteBuffer() { FreeBuffer(); }
 
 int CreateTempFile(FileSystem& files, const std::string& dir, const std::string& base, unsigned mode,
-                   bool lock, std::string& name) {
+                   bool lock, std::string& name, int folder) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = dir + TempFileName(base, files.ProcessId(), NextTempSerial());
     int fd;
     int error;
     {
       TempsBusy creating;
-      fd = files.CreateFile(name, mode);
+      fd = files.CreateFileIn(folder, name, mode);
       error = errno;
       if (fd >= 0) RegisterTemp(name);
     }

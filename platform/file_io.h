@@ -53,9 +53,10 @@ void ReleaseWriteBuffer();
 /// (see RegisterTemp); its descriptor, with name its path, or -1 (name then
 /// empty). A name that is taken (left by an ended process whose id came
 /// round again) gives way to the next. With lock the file is also locked
-/// (for file systems that grant no leases; see RemoveStaleTemps).
+/// (for file systems that grant no leases; see RemoveStaleTemps). folder,
+/// when not -1, is dir held (FileSystem::HoldFolder).
 int CreateTempFile(FileSystem& files, const std::string& dir, const std::string& base, unsigned mode,
-                   bool lock, std::string& name);
+                   bool lock, std::string& name, int folder = -1);
 
 /// Removes from dir ("" is the current one) the temporary files that a
 /// process of ours that no longer exists left there (see TempFileName): of

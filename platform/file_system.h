@@ -155,6 +155,42 @@ class FileSystem {
   /// Gives a new file fd the mode of an existing page where the umask took
   /// some of it.
   virtual void KeepMode(int fd, unsigned mode) = 0;
+
+  // A folder held open, and the calls above for a file in it: each names
+  // the file by its whole path, whose folder part is the folder held, and
+  // the system then looks up only the file's own name in it, not every
+  // folder of the path again. With folder -1 (and on a system that holds no
+  // folders) they are the calls above.
+  /// Holds the folder dir ("" the current one); -1 when it is not held.
+  virtual int HoldFolder(const std::string& dir) {
+    (void)dir;
+    return -1;
+  }
+  virtual void ReleaseFolder(int folder) { (void)folder; }
+  virtual bool LookAtIn(int folder, const std::string& path, FileFacts& facts) {
+    (void)folder;
+    return LookAt(path, facts);
+  }
+  virtual bool HasAttributesIn(int folder, const std::string& path) {
+    (void)folder;
+    return HasAttributes(path, -1);
+  }
+  virtual int CreateFileIn(int folder, const std::string& path, unsigned mode) {
+    (void)folder;
+    return CreateFile(path, mode);
+  }
+  virtual int OpenForWritingIn(int folder, const std::string& path) {
+    (void)folder;
+    return OpenForWriting(path);
+  }
+  virtual Exchange ExchangeFilesIn(int folder, const std::string& from, const std::string& to) {
+    (void)folder;
+    return ExchangeFiles(from, to);
+  }
+  virtual bool RenameIn(int folder, const std::string& from, const std::string& to) {
+    (void)folder;
+    return Rename(from, to);
+  }
 };
 
 /// The system's own file system.

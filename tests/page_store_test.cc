@@ -5,6 +5,7 @@
 
 #include "fakes/fake_file_system.h"
 #include "files/page_store.h"
+#include "platform/file_io.h"
 
 namespace kartownik {
 namespace {
@@ -64,6 +65,8 @@ TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
       {"spare_open_elsewhere", "lease", 0, false, "kk", ""},
       {"opening_a_spare", "open", 0, false, "kk", ""},
       {"writing_over_a_spare", "write", 1, false, "kw", ""},
+      // Not held, the folder's files are named by their whole paths.
+      {"holding_the_folder", "hold_folder", 0, true, "kk", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -79,11 +82,52 @@ TEST(PageStoreTest, EachFailingCallLeavesThePageOldAndNothingBehind) {
     EXPECT_EQ(fs.Content("site/b.html"), run.steps[1] == 'k' ? "new b" : "old page b");
     EXPECT_EQ(fs.Names("site/"), (std::vector<std::string>{"a.html", "b.html"}));
     EXPECT_EQ(fs.OpenDescriptors(), 0u);
+    EXPECT_EQ(fs.HeldFolders(), 0u);
+    EXPECT_EQ(fs.wrong_folder, 0);
     EXPECT_EQ(run.report.unsynced_folder, row.unsynced_folder);
     EXPECT_EQ(run.report.metadata_lost, "");
     if (row.op[0] != '\0') {
       EXPECT_GT(fs.Count(row.op), row.nth) << "the failing call was not made";
     }
+  }
+}
+
+// The store holds the folders it writes into, a few at a time: a page under
+// way keeps its folder held while more folders come and go, every call in a
+// held folder names a file of that folder, no more than 32 are held at once,
+// and nothing stays held at the end.
+TEST(PageStoreTest, PageUnderWayKeepsItsFolderWhileOthersComeAndGo) {
+  if (OpenFilesAllowed() < 1024) GTEST_SKIP() << "folders are held only with 1024 open files allowed";
+  for (const bool exchanges : {true, false}) {
+    SCOPED_TRACE(exchanges ? "exchanged" : "renamed");
+    FakeFileSystem fs;
+    fs.exchanges = exchanges;
+    std::vector<std::string> pages;
+    for (int i = 0; i < 40; ++i) {
+      const std::string dir = "site/" + std::to_string(i) + "/";
+      fs.AddFolder(dir);
+      pages.push_back(dir + "p.html");
+      fs.Put(pages.back(), "old");
+    }
+    PageStore store(false, fs);
+    PageFile first;
+    ASSERT_TRUE(store.Open(pages[0], first));
+    ASSERT_TRUE(first.WriteText("new 0"));
+    for (std::size_t i = 1; i < pages.size(); ++i) {
+      PageFile file;
+      ASSERT_TRUE(store.Open(pages[i], file));
+      ASSERT_TRUE(file.WriteText("new " + std::to_string(i)));
+      ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_GT(fs.Count("release_folder"), 0) << "no folder was let go while the run went on";
+    ASSERT_TRUE(first.Commit());
+    store.Finish();
+    for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(fs.Content(pages[i]), "new " + std::to_string(i));
+    EXPECT_EQ(fs.wrong_folder, 0);
+    EXPECT_EQ(fs.OpenDescriptors(), 0u);
+    EXPECT_EQ(fs.HeldFolders(), 0u);
+    EXPECT_EQ(fs.Count("hold_folder"), 40);
+    EXPECT_LE(fs.most_held_folders, 32u);
   }
 }
 

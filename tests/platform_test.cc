@@ -11,6 +11,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/magic.h>
@@ -179,6 +180,55 @@ TEST(ReadFileBytesTest, ReadsEveryFileWholeAndRefusesOneOverTheLimit) {
   ::close(writer);
   ::close(reader);
 #endif
+}
+
+// The calls in a held folder find what the calls by whole path find.
+TEST(FileSystemTest, CallsInAHeldFolderAgreeWithWholePaths) {
+  ScopedTempDir dir;
+  FileSystem& files = SystemFileSystem();
+  const std::string folder = dir.File("pages/");
+  std::filesystem::create_directory(folder);
+  const std::string a = dir.Write("pages/a.html", "page a");
+  const std::string b = dir.Write("pages/b.html", "page b");
+  const int held = files.HoldFolder(folder);
+#ifdef _WIN32
+  EXPECT_EQ(held, -1);  // Windows names every file by its whole path
+#else
+  ASSERT_GE(held, 0);
+#endif
+  FileFacts by_path;
+  FileFacts in_folder;
+  ASSERT_TRUE(files.LookAt(a, by_path));
+  ASSERT_TRUE(files.LookAtIn(held, a, in_folder));
+  EXPECT_EQ(in_folder.id, by_path.id);
+  EXPECT_EQ(in_folder.size, 6u);
+  ASSERT_TRUE(files.LookAtIn(held, dir.File("pages/missing.html"), in_folder));
+  EXPECT_EQ(in_folder.kind, FileFacts::Kind::kMissing);
+  EXPECT_EQ(files.HasAttributesIn(held, a), files.HasAttributes(a, -1));
+#ifdef __linux__
+  EXPECT_FALSE(files.HasAttributesIn(held, a)) << "a new file has no extended attributes here";
+  if (::setxattr(b.c_str(), "user.kartownik", "1", 1, 0) == 0) {
+    EXPECT_TRUE(files.HasAttributesIn(held, b));
+    EXPECT_FALSE(files.HasAttributesIn(held, a));
+  }
+#endif
+#ifndef _WIN32
+  ASSERT_EQ(files.ExchangeFilesIn(held, a, b), Exchange::kDone);
+  EXPECT_EQ(ScopedTempDir::Read(a), "page b");
+#else
+  EXPECT_EQ(files.ExchangeFilesIn(held, a, b), Exchange::kRefused);  // Windows has no exchange
+#endif
+  const int made = files.CreateFileIn(held, dir.File("pages/c.html"), 0644);
+  ASSERT_GE(made, 0);
+  EXPECT_TRUE(files.Close(made));
+  EXPECT_TRUE(files.RenameIn(held, dir.File("pages/c.html"), b));
+  EXPECT_EQ(ScopedTempDir::Read(b), "");
+#ifndef _WIN32
+  const int over = files.OpenForWritingIn(held, a);
+  ASSERT_GE(over, 0);
+  EXPECT_TRUE(files.Close(over));
+#endif
+  files.ReleaseFolder(held);
 }
 
 TEST(WriteTextFileAtomicTest, ReplacesWholeOrLeavesTheOldFile) {

@@ -11,6 +11,7 @@
 #include <sys/vfs.h>
 #endif
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -30,6 +31,30 @@ namespace {
 bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 const char* Name(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
+
+// The folder and name that the *at calls take for path, a file in the held
+// folder (or, with folder -1, anywhere).
+struct At {
+  int folder;
+  const char* name;
+};
+At InFolder(int folder, const std::string& path) {
+  if (folder < 0) return At{AT_FDCWD, path.c_str()};
+  const std::size_t slash = path.rfind('/');
+  return At{folder, path.c_str() + (slash == std::string::npos ? 0 : slash + 1)};
+}
+
+#if defined(__linux__) && defined(__NR_listxattrat)
+constexpr long kListXattrAt = __NR_listxattrat;
+#elif defined(__linux__) && defined(__x86_64__)
+constexpr long kListXattrAt = 465;  // Linux 6.13 and later; older ones say ENOSYS
+#elif defined(__linux__) && (defined(__aarch64__) || defined(__riscv))
+constexpr long kListXattrAt = 465;
+#else
+constexpr long kListXattrAt = -1;
+#endif
+// Whether the kernel has listxattrat (asked until it says it has not).
+std::atomic<bool> g_list_xattr_at{kListXattrAt >= 0};
 
 // Whether this process may write any file whatever its permissions
 // (CAP_DAC_OVERRIDE among its effective capabilities), asked once.
@@ -93,15 +118,33 @@ bool CannotSync(int error) {
 // The names of the extended attributes of the file at path (not followed),
 // or of fd when path is empty, NUL-separated; false when they cannot be
 // read (a file system without them has none: true, empty).
-bool AttributeNames(const std::string& path, int fd, std::string& names) {
+// A list of the extended attributes' names: of path (not followed) in the
+// held folder, of path alone with folder -1, or of fd when path is empty.
+ssize_t ListAttributes(int folder, const std::string& path, int fd, char* list, std::size_t size) {
+  if (path.empty()) return ::flistxattr(fd, list, size);
+#ifdef __linux__
+  if (folder >= 0 && g_list_xattr_at.load(std::memory_order_relaxed)) {
+    const At at = InFolder(folder, path);
+    const long got = ::syscall(kListXattrAt, at.folder, at.name, AT_SYMLINK_NOFOLLOW, list, size);
+    // A kernel before it says ENOSYS; a filter of system calls that does
+    // not know it may say EPERM, which the call never means.
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<ssize_t>(got);
+    g_list_xattr_at.store(false, std::memory_order_relaxed);
+  }
+#else
+  (void)folder;
+#endif
+  return ::llistxattr(path.c_str(), list, size);
+}
+
+bool AttributeNames(int folder, const std::string& path, int fd, std::string& names) {
   names.clear();
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const ssize_t size = !path.empty() ? ::llistxattr(path.c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+    const ssize_t size = ListAttributes(folder, path, fd, nullptr, 0);
     if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;
     if (size == 0) return true;
     names.resize(static_cast<std::size_t>(size));
-    const ssize_t got = !path.empty() ? ::llistxattr(path.c_str(), names.data(), names.size())
-                                      : ::flistxattr(fd, names.data(), names.size());
+    const ssize_t got = ListAttributes(folder, path, fd, names.data(), names.size());
     if (got >= 0) {
       names.resize(static_cast<std::size_t>(got));
       return true;
@@ -124,12 +167,15 @@ bool HasName(std::string_view names, std::string_view name) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  bool LookAt(const std::string& path, FileFacts& facts) override {
+  bool LookAt(const std::string& path, FileFacts& facts) override { return LookAtIn(-1, path, facts); }
+
+  bool LookAtIn(int folder, const std::string& path, FileFacts& facts) override {
     facts = FileFacts();
     if (NamesNoFile(path)) return false;
+    const At at = InFolder(folder, path);
 #if defined(STATX_BASIC_STATS) && defined(STATX_ATTR_IMMUTABLE)
     struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    if (::statx(at.folder, at.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_SIZE | STATX_INO,
                 &sx) == 0) {
       struct stat st = {};
@@ -148,7 +194,7 @@ class PosixFileSystem final : public FileSystem {
     if (errno != ENOSYS) return errno == ENOENT;
 #endif
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (::fstatat(at.folder, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     FactsOf(st, facts);
     return true;
   }
@@ -232,13 +278,21 @@ class PosixFileSystem final : public FileSystem {
     return group;
   }
 
-  int CreateFile(const std::string& path, unsigned mode) override {
+  int CreateFile(const std::string& path, unsigned mode) override { return CreateFileIn(-1, path, mode); }
+
+  int CreateFileIn(int folder, const std::string& path, unsigned mode) override {
     if (NamesNoFile(path)) return -1;
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+    const At at = InFolder(folder, path);
+    return ::openat(at.folder, at.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                    static_cast<mode_t>(mode));
   }
 
-  int OpenForWriting(const std::string& path) override {
-    return ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int OpenForWriting(const std::string& path) override { return OpenForWritingIn(-1, path); }
+
+  int OpenForWritingIn(int folder, const std::string& path) override {
+    if (NamesNoFile(path)) return -1;
+    const At at = InFolder(folder, path);
+    return ::openat(at.folder, at.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   }
 
   int Hold(const std::string& path) override {
@@ -339,16 +393,26 @@ class PosixFileSystem final : public FileSystem {
     return done;
   }
 
-  bool Rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+  bool Rename(const std::string& from, const std::string& to) override { return RenameIn(-1, from, to); }
+
+  bool RenameIn(int folder, const std::string& from, const std::string& to) override {
+    const At a = InFolder(folder, from);
+    const At b = InFolder(folder, to);
+    return ::renameat(a.folder, a.name, b.folder, b.name) == 0;
   }
 
   Exchange ExchangeFiles(const std::string& from, const std::string& to) override {
+    return ExchangeFilesIn(-1, from, to);
+  }
+
+  Exchange ExchangeFilesIn(int folder, const std::string& from, const std::string& to) override {
 #ifdef RENAME_EXCHANGE
     // A kernel without the call says so once; it is not asked again.
     static std::atomic<bool> missing{false};
     if (missing.load(std::memory_order_relaxed)) return Exchange::kRefused;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    const At a = InFolder(folder, from);
+    const At b = InFolder(folder, to);
+    if (::renameat2(a.folder, a.name, b.folder, b.name, RENAME_EXCHANGE) == 0) {
       return Exchange::kDone;
     }
     switch (errno) {
@@ -367,10 +431,24 @@ class PosixFileSystem final : public FileSystem {
         return Exchange::kFailed;
     }
 #else
+    (void)folder;
     (void)from;
     (void)to;
     return Exchange::kRefused;
 #endif
+  }
+
+  int HoldFolder(const std::string& dir) override {
+    if (NamesNoFile(dir)) return -1;
+#ifdef O_PATH
+    return ::open(Name(dir), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    return ::open(Name(dir), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+#endif
+  }
+
+  void ReleaseFolder(int folder) override {
+    if (folder >= 0) ::close(folder);
   }
 
   void Remove(const std::string& path) override { ::unlink(path.c_str()); }
@@ -425,14 +503,20 @@ class PosixFileSystem final : public FileSystem {
 
   bool HasAttributes(const std::string& path, int fd) override {
     std::string names;
-    return !AttributeNames(path, fd, names) || !names.empty();
+    return !AttributeNames(-1, path, fd, names) || !names.empty();
+  }
+
+  bool HasAttributesIn(int folder, const std::string& path) override {
+    if (NamesNoFile(path)) return true;
+    std::string names;
+    return !AttributeNames(folder, path, -1, names) || !names.empty();
   }
 
   bool CopyMetadata(const std::string& path, const FileFacts& facts, int fd) override {
     bool kept = true;
     std::string own;
     std::string fresh;
-    if (!AttributeNames(path, -1, own) || !AttributeNames(std::string(), fd, fresh)) kept = false;
+    if (!AttributeNames(-1, path, -1, own) || !AttributeNames(-1, std::string(), fd, fresh)) kept = false;
     // What the new file got from its folder (a default ACL) and the page lacks.
     for (std::size_t pos = 0; pos < fresh.size(); pos = fresh.find('\0', pos) + 1) {
       const char* name = fresh.c_str() + pos;
