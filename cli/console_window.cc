@@ -75,6 +75,8 @@ void ConsoleWindow::SetProgressRange(int control, int upper) {
 }
 
 void ConsoleWindow::SetProgressPos(int control, int pos) {
+  // Called for every page: without a progress line there is nothing to keep.
+  if (!progress_) return;
   pos_[control] = pos;
   DrawProgress(false);
 }
