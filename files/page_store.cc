@@ -358,7 +358,8 @@ struct PageStore::Impl {
     if (most_folders == 0) return;
     std::lock_guard<std::mutex> lock(held_mutex);
     std::size_t pick = folder_slots.size();
-    if (last_slot < folder_slots.size() && folder_slots[last_slot].fd >= 0 && folder_slots[last_slot].dir == dir) {
+    if (last_slot < folder_slots.size() && folder_slots[last_slot].fd >= 0 &&
+        folder_slots[last_slot].dir == dir) {
       pick = last_slot;
     }
     for (std::size_t i = 0; pick == folder_slots.size() && i < folder_slots.size(); ++i) {
@@ -366,22 +367,21 @@ struct PageStore::Impl {
     }
     if (pick == folder_slots.size()) {
       // The one used longest ago that no page holds, or a new one.
-      std::size_t free = folder_slots.size();
+      std::size_t unused = folder_slots.size();
       for (std::size_t i = 0; i < folder_slots.size(); ++i) {
-        if (folder_slots[i].pages == 0 && (free == folder_slots.size() || folder_slots[i].used < folder_slots[free].used)) {
-          free = i;
-        }
+        const bool older = unused == folder_slots.size() || folder_slots[i].used < folder_slots[unused].used;
+        if (folder_slots[i].pages == 0 && older) unused = i;
       }
-      if (free == folder_slots.size()) {
+      if (unused == folder_slots.size()) {
         if (folder_slots.size() >= most_folders) return;
         folder_slots.emplace_back();
       }
-      FolderSlot& slot = folder_slots[free];
+      FolderSlot& slot = folder_slots[unused];
       if (slot.fd >= 0) files.ReleaseFolder(slot.fd);
       slot.fd = files.HoldFolder(dir);
       slot.dir = dir;
       if (slot.fd < 0) return;
-      pick = free;
+      pick = unused;
     }
     FolderSlot& slot = folder_slots[pick];
     ++slot.pages;
