@@ -115,9 +115,6 @@ bool CannotSync(int error) {
   return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// The names of the extended attributes of the file at path (not followed),
-// or of fd when path is empty, NUL-separated; false when they cannot be
-// read (a file system without them has none: true, empty).
 // A list of the extended attributes' names: of path (not followed) in the
 // held folder, of path alone with folder -1, or of fd when path is empty.
 ssize_t ListAttributes(int folder, const std::string& path, int fd, char* list, std::size_t size) {
@@ -137,6 +134,10 @@ ssize_t ListAttributes(int folder, const std::string& path, int fd, char* list, 
   return ::llistxattr(path.c_str(), list, size);
 }
 
+// The names of the extended attributes of the file at path (not followed;
+// in the held folder, or alone with folder -1), or of fd when path is
+// empty, NUL-separated; false when they cannot be read (a file system
+// without them has none: true, empty).
 bool AttributeNames(int folder, const std::string& path, int fd, std::string& names) {
   names.clear();
   for (int attempt = 0; attempt < 8; ++attempt) {
