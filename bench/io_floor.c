@@ -9,7 +9,8 @@
  * cost of its own work. In a list of lists the first list's template serves
  * every page.
  *
- *   kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync] LIST.tls
+ *   kartownik-io-floor [--jobs N] [--in-a-row N] [--rename | --exchange | --kept]
+ *                      [--sync] LIST.tls
  *
  * --jobs N shares the pages among N threads. --rename writes each page to a
  * temporary file and renames it over the page, as a safe replacement does.
@@ -18,6 +19,12 @@
  * page becomes the next run's spare: a safe replacement that creates and
  * frees no file, with none of a build's checks (a new page is renamed into
  * place; the spares stay).
+ * --kept writes each page to a new temporary file, swaps it with the page
+ * (RENAME_EXCHANGE) and removes the old page from under the temporary name: a
+ * safe replacement that keeps the old page until the new one is in place, so
+ * that it could be put back, and frees it after.
+ * --in-a-row N gives each thread N pages in a row of the list (default 1), as
+ * a build's threads take runs of jobs, so that they work in folders apart.
  * --sync forces each page to the device (fsync) before it is closed and
  * renamed: the floor of a build that keeps every page whole across a power
  * cut.
@@ -52,6 +59,8 @@ struct Job {
   const struct Buffer* template_body;
   int rename_pages;
   int exchange_pages;
+  int kept_pages;
+  size_t in_a_row;
   int sync_pages;
   int phase;  /* --sync-once: 1 writes the temporary files, 2 renames them */
   int stat_only;
@@ -124,8 +133,15 @@ static void* Work(void* arg) {
   struct Buffer data = {0};
   char name[4096];
   char temp[4200];
+  size_t i = 0;
+  size_t row_end = 0;
   for (;;) {
-    size_t i = atomic_fetch_add(&job->next, 1);
+    if (i + 1 < row_end) {
+      ++i;
+    } else {
+      i = atomic_fetch_add(&job->next, job->in_a_row);
+      row_end = i + job->in_a_row;
+    }
     if (i >= job->count) break;
     OutputName(job->entries[i], name, sizeof name);
     if (job->stat_only) {
@@ -145,7 +161,7 @@ static void* Work(void* arg) {
       continue;
     }
     const char* target = name;
-    if (job->rename_pages) {
+    if (job->rename_pages || job->kept_pages) {
       snprintf(temp, sizeof temp, "%s.%ld.tmp", name, (long)i);
       target = temp;
     } else if (job->exchange_pages) {
@@ -171,6 +187,14 @@ static void* Work(void* arg) {
         renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) != 0 &&
         (errno != ENOENT || rename(temp, name) != 0)) {
       failed = -1;
+    }
+    if (!failed && job->kept_pages) {
+      /* A missing page is renamed into place: there is nothing to keep. */
+      if (renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
+        if (unlink(temp) != 0) failed = -1;
+      } else if (errno != ENOENT || rename(temp, name) != 0) {
+        failed = -1;
+      }
     }
     if (failed) atomic_fetch_add(&job->failures, 1);
   }
@@ -258,7 +282,8 @@ static int ReadList(const char* path, struct Lines* entries, char** template_pat
 
 static void Usage(void) {
   fprintf(stderr,
-          "usage: kartownik-io-floor [--jobs N] [--rename | --exchange] [--sync | --sync-once] [--stat] LIST.tls\n");
+          "usage: kartownik-io-floor [--jobs N] [--in-a-row N] [--rename | --exchange | --kept] [--sync | --sync-once]"
+          " [--stat] LIST.tls\n");
   exit(64);
 }
 
@@ -278,6 +303,8 @@ int main(int argc, char** argv) {
   long jobs = 1;
   int rename_pages = 0;
   int exchange_pages = 0;
+  int kept_pages = 0;
+  long in_a_row = 1;
   int sync_pages = 0;
   int sync_once = 0;
   int stat_only = 0;
@@ -290,6 +317,11 @@ int main(int argc, char** argv) {
       rename_pages = 1;
     } else if (strcmp(argv[i], "--exchange") == 0) {
       exchange_pages = 1;
+    } else if (strcmp(argv[i], "--kept") == 0) {
+      kept_pages = 1;
+    } else if (strcmp(argv[i], "--in-a-row") == 0 && i + 1 < argc) {
+      in_a_row = strtol(argv[++i], NULL, 10);
+      if (in_a_row < 1) Usage();
     } else if (strcmp(argv[i], "--sync") == 0) {
       sync_pages = 1;
     } else if (strcmp(argv[i], "--sync-once") == 0) {
@@ -302,7 +334,7 @@ int main(int argc, char** argv) {
       list = argv[i];
     }
   }
-  if (list == NULL || (rename_pages && exchange_pages) || (sync_once && (!rename_pages || sync_pages))) {
+  if (list == NULL || rename_pages + exchange_pages + kept_pages > 1 || (sync_once && (!rename_pages || sync_pages || in_a_row > 1))) {
     Usage();
   }
 
@@ -316,7 +348,7 @@ int main(int argc, char** argv) {
   }
 
   struct Job job = {entries.items, entries.count, &template_text, rename_pages, exchange_pages,
-                    sync_pages, sync_once ? 1 : 0, stat_only, 0, 0};
+                    kept_pages, (size_t)in_a_row, sync_pages, sync_once ? 1 : 0, stat_only, 0, 0};
   RunJob(&job, jobs);
   if (sync_once) {
     int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
