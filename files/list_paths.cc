@@ -167,14 +167,18 @@ std::string FolderOf(std::string_view path) {
   return std::string(path.substr(0, cut));
 }
 
-ListPath ResolveListPath(std::string_view written, const std::string& folder,
-                         const DriveMap& drives) {
-  if (written.empty()) return {};
-  if (kNativeDrives) return {JoinPath(folder, written), 0};
+void ResolveListPathInto(std::string_view written, const std::string& folder, const DriveMap& drives,
+                         ListPath& out) {
+  out.unmapped_drive = 0;
+  if (written.empty()) {
+    out.path.clear();
+    return;
+  }
   // The usual entry, relative with forward slashes, is joined as it stands.
-  if (written.find('\\') == std::string_view::npos && DriveLetterOf(written) == 0 &&
-      !IsFullPath(written)) {
-    return {JoinPath(folder, written), 0};
+  if (kNativeDrives || (written.find('\\') == std::string_view::npos && DriveLetterOf(written) == 0 &&
+                        !IsFullPath(written))) {
+    JoinPathInto(folder, written, out.path);
+    return;
   }
   std::string path(written);
   for (char& c : path) {
@@ -182,23 +186,26 @@ ListPath ResolveListPath(std::string_view written, const std::string& folder,
   }
   if (const char drive = DriveLetterOf(path); drive != 0) {
     const auto mapped = drives.find(drive);
-    if (mapped == drives.end()) return {std::string(written), drive};
+    if (mapped == drives.end()) {
+      out.path.assign(written);
+      out.unmapped_drive = drive;
+      return;
+    }
     // "C:\x" and "C:x" alike: the rest is taken from the drive's folder.
     path = mapped->second + "/" + path.substr(2);
   }
-  if (IsFullPath(path) && IsNormal(path, RootOf(path).size())) return {std::move(path), 0};
-  return {JoinPath(folder, path), 0};
-}
-
-void ResolveListPathInto(std::string_view written, const std::string& folder, const DriveMap& drives,
-                         ListPath& out) {
-  if (!written.empty() && (kNativeDrives || (written.find('\\') == std::string_view::npos &&
-                                             DriveLetterOf(written) == 0 && !IsFullPath(written)))) {
-    out.unmapped_drive = 0;
-    JoinPathInto(folder, written, out.path);
+  if (IsFullPath(path) && IsNormal(path, RootOf(path).size())) {
+    out.path = std::move(path);
     return;
   }
-  out = ResolveListPath(written, folder, drives);
+  JoinPathInto(folder, path, out.path);
+}
+
+ListPath ResolveListPath(std::string_view written, const std::string& folder,
+                         const DriveMap& drives) {
+  ListPath resolved;
+  ResolveListPathInto(written, folder, drives, resolved);
+  return resolved;
 }
 
 std::string ListPathForFile(const std::string& path, const DriveMap& drives) {
