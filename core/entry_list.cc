@@ -150,13 +150,17 @@ class Writer {
 // (in the reverse order, strictly); false, with run left empty, at the first
 // that is not. Each text is compared with the one before once: the bytes
 // they share are passed over in the comparison and given to the block.
+// The i-th of texts held one after another in bytes, each ending where ends
+// says.
+std::string_view NthText(const std::string& bytes, const std::vector<std::size_t>& ends, std::size_t i) {
+  const std::size_t from = i == 0 ? 0 : ends[i - 1];
+  return std::string_view(bytes).substr(from, ends[i] - from);
+}
+
 bool WriteInOrder(const std::string& bytes, const std::vector<std::size_t>& ends, bool reversed,
                   std::vector<Block>& run) {
   const std::size_t m = ends.size();
-  auto text = [&](std::size_t i) {
-    const std::size_t from = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(bytes).substr(from, ends[i] - from);
-  };
+  auto text = [&](std::size_t i) { return NthText(bytes, ends, i); };
   {
     Writer writer(run);
     std::string_view previous;
@@ -216,10 +220,7 @@ void EntryList::SortStaging() const {
   std::vector<Block> run;
   if (!WriteInOrder(staged_bytes_, staged_ends_, false, run) &&
       !WriteInOrder(staged_bytes_, staged_ends_, true, run)) {
-    auto text = [&](std::size_t i) {
-      const std::size_t from = i == 0 ? 0 : staged_ends_[i - 1];
-      return std::string_view(staged_bytes_).substr(from, staged_ends_[i] - from);
-    };
+    auto text = [&](std::size_t i) { return NthText(staged_bytes_, staged_ends_, i); };
     std::vector<std::uint32_t> order(m);
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(),
@@ -399,8 +400,7 @@ void EntryList::TextInto(int index, std::string& text) const {
   const std::size_t b = BlockOf(static_cast<std::size_t>(index));
   Decode(b);
   const std::size_t i = static_cast<std::size_t>(index) - blocks_[b].first;
-  const std::size_t from = i == 0 ? 0 : cache_ends_[i - 1];
-  text.assign(cache_, from, cache_ends_[i] - from);
+  text.assign(NthText(cache_, cache_ends_, i));
   if (cache_.capacity() > kLargestCacheKept) {
     // A block of huge entries is not held a second time.
     cached_ = SIZE_MAX;
