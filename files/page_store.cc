@@ -32,7 +32,6 @@ struct PageFile::State {
   std::string temp;       ///< the hidden name of the new file (a new file or a spare)
   int folder_slot = -1;   ///< the store's hold of the page's folder (see Impl::HoldFolderOf), or -1
   int in = -1;            ///< the folder's descriptor there, or -1: whole paths
-  int In() const { return in; }
   Way way = Way::kRename;
   bool sync = true;
   bool local = false;     ///< on a local file system (see FolderTraits)
@@ -507,7 +506,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
   // A missing name's lookup is not cached on a memory file system: each one
   // takes the folder's lock, which the new files of the other threads take.
   FileFacts facts;
-  if (!missing && !files.LookAtIn(page.In(), path, facts)) return false;
+  if (!missing && !files.LookAtIn(page.in, path, facts)) return false;
   // A symbolic link is not the page's file: it is replaced as a missing
   // page is created, and nothing is opened where it points.
   const bool exists = facts.kind == FileFacts::Kind::kRegular;
@@ -521,7 +520,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
   // ACL, no label, nothing another page could take on) and has no other
   // name.
   const bool plain = exists && facts.owner == files.User() && facts.group == files.Group() &&
-                     !files.HasAttributesIn(page.In(), path);
+                     !files.HasAttributesIn(page.in, path);
   // An exchange pays where a spare is kept, or where a rename over a file
   // writes the new file out (a disk, not synced).
   const bool exchange = exists && here.local && (keeps_spares || (!page.sync && !here.memory));
@@ -531,7 +530,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
   const unsigned mode = exists ? facts.mode & 07777 : 0666;
   std::string spare;
   if (plain && keeps_spares && spares.Take(dir, spare)) {
-    page.fd = OpenSpare(page.In(), spare, mode, page.spare_size, page.new_id);
+    page.fd = OpenSpare(page.in, spare, mode, page.spare_size, page.new_id);
     if (page.fd >= 0) {
       page.temp = std::move(spare);
       return true;
@@ -539,7 +538,7 @@ bool PageStore::Impl::Open(const std::string& path, bool missing, PageFile::Stat
     DropSpare(std::move(spare));
   }
   page.fd = CreateTempFile(files, dir, path.substr(dir.size()), exists ? mode & 0777 : mode, !here.local,
-                           page.temp, page.In());
+                           page.temp, page.in);
   if (page.fd < 0) return false;
   // An exchange that must be undone puts the old page back only while the
   // page is still this file (see TakeBack).
@@ -667,7 +666,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
     page.ahead = false;
   } else if (page.local && page.way != Way::kRename) {
     TempsBusy renaming;
-    const Exchange exchanged = files.ExchangeFilesIn(page.In(), page.temp, page.page);
+    const Exchange exchanged = files.ExchangeFilesIn(page.in, page.temp, page.page);
     if (exchanged == Exchange::kDone) {
       done = true;
       ok = old_left = files.Close(held_fd);
@@ -691,7 +690,7 @@ bool PageStore::Impl::Commit(PageFile::State& page) {
       return false;
     }
     TempsBusy renaming;
-    ok = files.RenameIn(page.In(), page.temp, page.page);
+    ok = files.RenameIn(page.in, page.temp, page.page);
     if (!ok) files.Remove(page.temp);
     UnregisterTemp(page.temp);
     if (kept >= 0) files.Close(kept);
@@ -730,7 +729,7 @@ bool PageStore::Impl::PutAhead(PageFile::State& page) {
   {
     TempsBusy renaming;
     // Refused or failed, nothing changed: the commit in turn tries again.
-    if (files.ExchangeFilesIn(page.In(), page.temp, page.page) != Exchange::kDone) return false;
+    if (files.ExchangeFilesIn(page.in, page.temp, page.page) != Exchange::kDone) return false;
   }
   page.ahead = true;
   ReleaseFolderOf(page);  // a page waiting in place holds none
@@ -759,7 +758,7 @@ void PageStore::Impl::TakeBack(PageFile::State& page) {
   // during the exchange, its page is exchanged in again.
   TempsBusy renaming;
   FileFacts now;
-  const int in = page.In();
+  const int in = page.in;
   if (files.LookAtIn(in, page.page, now) && now.id == page.new_id &&
       files.ExchangeFilesIn(in, page.temp, page.page) == Exchange::kDone &&
       (!files.LookAtIn(in, page.temp, now) || now.id != page.new_id)) {
